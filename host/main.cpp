@@ -1,0 +1,112 @@
+// The host's entry point: the start-up order and its exit codes.
+#include <glib.h>
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "commands/command_layer.h"
+#include "config/app_config.h"
+#include "launch_state.h"
+#include "product.h"
+#include "shell/app_shell.h"
+#include "shell/worker_pool.h"
+#include "small_bodies.h"
+
+namespace tvk {
+namespace {
+
+constexpr int kExitFailure = 101;
+constexpr size_t kConfigThreadStack = 8 * 1024 * 1024;
+
+// The process's arguments as text. An argument that is not valid UTF-8 is
+// skipped: it can never be a deep link.
+std::vector<std::string> text_arguments(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) {
+    if (g_utf8_validate(argv[i], -1, nullptr)) args.emplace_back(argv[i]);
+  }
+  return args;
+}
+
+struct ConfigJob {
+  std::optional<Result<AppConfig>> result;
+};
+
+// Builds the configuration on a thread with an 8 MiB stack and waits for it.
+Result<AppConfig> build_config_on_thread() {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, kConfigThreadStack);
+  ConfigJob job;
+  pthread_t thread;
+  int rc = pthread_create(
+      &thread, &attr,
+      +[](void* data) -> void* {
+        static_cast<ConfigJob*>(data)->result.emplace(build_app_context(embedded_files()));
+        return nullptr;
+      },
+      &job);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) {
+    std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", Error::os_error_text(rc).c_str());
+    std::exit(kExitFailure);
+  }
+  pthread_join(thread, nullptr);
+  return std::move(*job.result);
+}
+
+std::string app_folder(const char* base) {
+  return std::string(base) + "/" + product::kIdentifier;
+}
+
+int run_app(int argc, char** argv) {
+  // 1. A staged update is handed to its installer here once updates exist.
+  // 2. A deep link that started the process waits for the page.
+  auto args = text_arguments(argc, argv);
+  capture_launch_deeplink(args);
+  // 3. URL scheme registration comes with deep-link hand-over.
+
+  // 4. Assemble: the command layer and its task runtime.
+  WorkerPool workers(4);
+  CommandLayer commands(workers, make_command_bodies());
+
+  // 5. Configuration, on its own thread.
+  auto config = build_config_on_thread();
+  if (!config) {
+    std::fprintf(stderr, "error while creating the application context: %s\n",
+                 config.error().message().c_str());
+    return kExitFailure;
+  }
+
+  // 6. Build the application.
+  ShellOptions options;
+  options.data_dir = app_folder(g_get_user_data_dir());
+  options.cache_dir = app_folder(g_get_user_cache_dir());
+#ifdef TVK_TEST_HOOKS
+  for (const auto& a : args) options.automation |= a == "--automation";
+#endif
+  auto shell = Shell::create(std::move(*config), [&commands](Call& call) { return commands.invoke_handler(call); },
+                             options);
+  if (!shell) {
+    std::fprintf(stderr, "error while building the application: %s\n", shell.error().message().c_str());
+    return kExitFailure;
+  }
+
+  // 7. The event loop: windows first, then the setup step (tray and Alt+L
+  // come with their own work), then the page's commands.
+  return (*shell)->run(argc, argv, [] {});
+}
+
+}  // namespace
+}  // namespace tvk
+
+int main(int argc, char** argv) {
+  // On GPU-less machines WebKit's DMA-BUF renderer costs start-up time and
+  // memory for nothing; keep the user's choice if they made one.
+  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+  return tvk::run_app(argc, argv);
+}

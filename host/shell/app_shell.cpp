@@ -1,0 +1,408 @@
+#include "shell/app_shell.h"
+
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <cstdio>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "config/asset_server.h"
+#include "shell/bridge_script.h"
+#include "shell/glib_ptr.h"
+#include "shell/ui_queue.h"
+#include "shell/window_frame.h"
+#ifdef TVK_TEST_HOOKS
+#include "shell/automation.h"
+#endif
+
+namespace tvk {
+
+namespace {
+
+constexpr const char* kScheme = "app";
+constexpr std::string_view kOrigin = "app://localhost";
+
+bool is_own_origin(std::string_view uri) {
+  return uri.starts_with(kOrigin) && (uri.size() == kOrigin.size() || uri[kOrigin.size()] == '/');
+}
+
+struct Window {
+  std::string label;
+  GtkWindow* gtk = nullptr;   // owned by the application
+  WebKitWebView* view = nullptr;
+  Json pending_events = Json::array();
+  bool flush_scheduled = false;
+};
+
+// One page call waiting for its answer; the references are dropped on the UI
+// thread only.
+struct PendingAnswer {
+  GObjectPtr<WebKitScriptMessageReply> reply;
+  GObjectPtr<JSCContext> js;
+  std::weak_ptr<Window> window;
+};
+
+}  // namespace
+
+struct Shell::Impl {
+  AppConfig config;
+  CommandHandler commands;
+  ShellOptions options;
+  GtkApplication* app = nullptr;
+  GObjectPtr<WebKitWebContext> context;
+  std::vector<std::shared_ptr<Window>> windows;
+  std::function<void()> on_ready;
+  bool started = false;
+  std::atomic<uint64_t> next_listener_id{1};
+
+  ~Impl() {
+    if (app) g_object_unref(app);
+  }
+
+  // -- serving the page -------------------------------------------------------
+
+  void serve(WebKitURISchemeRequest* request) {
+    auto served = serve_asset(config.assets, webkit_uri_scheme_request_get_path(request));
+    if (!served) {
+      GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND,
+                                          served.error().message().c_str()));
+      webkit_uri_scheme_request_finish_error(request, error.get());
+      return;
+    }
+    auto* bytes_copy = new std::string(std::move(served->bytes));
+    GBytesPtr bytes(g_bytes_new_with_free_func(bytes_copy->data(), bytes_copy->size(),
+                                               [](gpointer p) { delete static_cast<std::string*>(p); },
+                                               bytes_copy));
+    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+    GObjectPtr<WebKitURISchemeResponse> response(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
+    std::string type = served->content_type;
+    if (type.starts_with("text/") || type == "application/json") type += "; charset=utf-8";
+    webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
+    webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", type.c_str());
+    if (served->is_html) {
+      soup_message_headers_append(headers, "Content-Security-Policy",
+                                  config.content_security_policy.c_str());
+    }
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+  }
+
+  // -- events -----------------------------------------------------------------
+
+  void queue_event(const std::string& event, const Json& payload,
+                   const std::optional<std::string>& target) {
+    for (auto& window : windows) {
+      if (target && window->label != *target) continue;
+      window->pending_events.push_back(Json{{"event", event}, {"payload", payload}});
+      if (!window->flush_scheduled) {
+        window->flush_scheduled = true;
+        std::weak_ptr<Window> weak = window;
+        post_to_ui([this, weak] {
+          if (auto w = weak.lock()) flush_events(*w);
+        });
+      }
+    }
+  }
+
+  // One script call carries every event queued since the last one.
+  void flush_events(Window& window) {
+    window.flush_scheduled = false;
+    if (window.pending_events.empty()) return;
+    std::string script = "__tvkDeliver(";
+    script += window.pending_events.dump(-1, ' ', false, Json::error_handler_t::replace);
+    script += ")";
+    window.pending_events = Json::array();
+    webkit_web_view_evaluate_javascript(window.view, script.data(), static_cast<gssize>(script.size()),
+                                        kBridgeWorld, nullptr, nullptr, nullptr, nullptr);
+  }
+
+  // -- calls from the page ----------------------------------------------------
+
+  void answer(PendingAnswer& pending, bool ok, const Json& value) {
+    // Events emitted before the answer reach the page before it.
+    if (auto window = pending.window.lock()) flush_events(*window);
+    std::string text = Json{{"ok", ok}, {"value", value}}.dump(-1, ' ', false,
+                                                              Json::error_handler_t::replace);
+    GObjectPtr<JSCValue> result(jsc_value_new_string(pending.js.get(), text.c_str()));
+    webkit_script_message_reply_return_value(pending.reply.get(), result.get());
+  }
+
+  Reply make_reply(const std::shared_ptr<Window>& window, WebKitScriptMessageReply* reply,
+                   JSCContext* js) {
+    auto pending = std::make_shared<PendingAnswer>(
+        PendingAnswer{retain(reply), retain(js), window});
+    return Reply([this, pending](bool ok, Json value) mutable {
+      auto job = [this, p = std::move(pending), ok, v = std::move(value)] { answer(*p, ok, v); };
+      if (on_ui_thread()) {
+        job();
+      } else {
+        post_to_ui(std::move(job));
+      }
+    });
+  }
+
+  void on_message(const std::shared_ptr<Window>& window, JSCValue* value,
+                  WebKitScriptMessageReply* reply) {
+    // Only the top document of our own origin may call; a window that has
+    // somehow left it gets nothing.
+    const char* uri = webkit_web_view_get_uri(window->view);
+    if (!uri || !is_own_origin(uri)) return;
+
+    GCharPtr text(jsc_value_to_string(value));
+    Json message = Json::parse(text ? text.get() : "", nullptr, false);
+    Call call;
+    call.reply = make_reply(window, reply, jsc_value_get_context(value));
+    if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
+      call.reply.reject("malformed call");
+      return;
+    }
+    call.name = message["cmd"].get<std::string>();
+    call.caller = Caller{window->label, this_sink};
+    if (auto bytes = message.find("bytes"); bytes != message.end() && bytes->is_array()) {
+      Bytes raw;
+      raw.reserve(bytes->size());
+      for (const auto& b : *bytes) raw.push_back(static_cast<std::uint8_t>(b.get<int>() & 0xff));
+      call.payload = std::move(raw);
+    } else if (auto payload = message.find("payload"); payload != message.end()) {
+      call.payload = std::move(*payload);
+    } else {
+      call.payload = Json::object();
+    }
+
+    if (call.name.starts_with("plugin:")) {
+      handle_plugin(*window, call);
+      return;
+    }
+    std::string name = call.name;
+    if (!commands(call)) call.reply.reject(fmt::format("Command {} not found", name));
+  }
+
+  // The shell's own services. The full set, with the capability check, is
+  // filled in by the capability work; these are what the bridge needs now.
+  void handle_plugin(Window& window, Call& call) {
+    const Json empty = Json::object();
+    const Json& args = std::holds_alternative<Json>(call.payload) && std::get<Json>(call.payload).is_object()
+                           ? std::get<Json>(call.payload)
+                           : empty;
+    auto text_arg = [&](const char* key) -> std::string {
+      auto it = args.find(key);
+      return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    const std::string& name = call.name;
+    if (name == "plugin:event|listen") {
+      call.reply.resolve(next_listener_id++);
+    } else if (name == "plugin:event|unlisten") {
+      call.reply.resolve(nullptr);
+    } else if (name == "plugin:event|emit" || name == "plugin:event|emit_to") {
+      std::string event = text_arg("event");
+      if (event.empty()) return call.reply.reject("missing event name");
+      std::optional<std::string> target;
+      if (name == "plugin:event|emit_to") target = text_arg("target");
+      queue_event(event, args.value("payload", Json(nullptr)), target);
+      call.reply.resolve(nullptr);
+    } else if (name == "plugin:app|version") {
+      call.reply.resolve(config.version);
+    } else if (name == "plugin:app|name") {
+      call.reply.resolve(config.product_name);
+    } else {
+      (void)window;
+      call.reply.reject(fmt::format("Command {} not found", name));
+    }
+  }
+
+  EventSink* this_sink = nullptr;
+
+  // -- windows ----------------------------------------------------------------
+
+  WebKitWebView* make_view(const std::shared_ptr<Window>& window) {
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler,
+                                                                           kBridgeWorld);
+    std::weak_ptr<Window> weak = window;
+    connect_signal<gboolean, WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*>(
+        content, "script-message-with-reply-received::tvk",
+        [this, weak](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply) -> gboolean {
+          if (auto w = weak.lock()) on_message(w, value, reply);
+          return TRUE;
+        });
+    std::string source = bridge_script(window->label);
+    const gchar* allow[] = {"app://localhost/*", nullptr};
+    WebKitUserScript* script = webkit_user_script_new_for_world(
+        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+        kBridgeWorld, allow, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),
+                                              "user-content-manager", content,
+                                              "is-controlled-by-automation", options.automation ? TRUE : FALSE,
+                                              nullptr));
+    g_object_unref(content);
+
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
+    webkit_settings_set_enable_developer_extras(settings, options.automation);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+
+    // Never leave our origin: a link, a script or a dropped file that would
+    // replace the page is refused, and no new web view is ever made.
+    g_signal_connect(view, "decide-policy",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
+                                    WebKitPolicyDecisionType type, gpointer) -> gboolean {
+                       if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+                         webkit_policy_decision_ignore(decision);
+                         return TRUE;
+                       }
+                       if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+                       auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+                       WebKitNavigationAction* action =
+                           webkit_navigation_policy_decision_get_navigation_action(navigation);
+                       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+                       std::string_view target = uri ? uri : "";
+                       if (is_own_origin(target) || target == "about:blank" || target == "about:srcdoc") {
+                         return FALSE;
+                       }
+                       webkit_policy_decision_ignore(decision);
+                       return TRUE;
+                     }),
+                     nullptr);
+    g_signal_connect(view, "create",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
+                       return nullptr;
+                     }),
+                     nullptr);
+    return view;
+  }
+
+  void make_window(const WindowConfig& wc) {
+    auto window = std::make_shared<Window>();
+    window->label = wc.label;
+    window->view = make_view(window);
+    GtkWidget* gtk_window = gtk_application_window_new(app);
+    window->gtk = GTK_WINDOW(gtk_window);
+    gtk_window_set_title(window->gtk, wc.title.c_str());
+    gtk_window_set_default_size(window->gtk, wc.width, wc.height);
+    if (wc.center) gtk_window_set_position(window->gtk, GTK_WIN_POS_CENTER);
+    gtk_window_set_decorated(window->gtk, wc.decorations);
+    gtk_window_set_resizable(window->gtk, wc.resizable);
+    if (wc.min_width > 0 || wc.min_height > 0) {
+      GdkGeometry hints{};
+      hints.min_width = wc.min_width;
+      hints.min_height = wc.min_height;
+      gtk_window_set_geometry_hints(window->gtk, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    }
+    GtkWidget* content = GTK_WIDGET(window->view);
+    if (!wc.decorations && wc.resizable) content = wrap_with_resize_grips(window->gtk, content);
+    gtk_container_add(GTK_CONTAINER(gtk_window), content);
+    if (wc.maximized) gtk_window_maximize(window->gtk);
+
+    std::weak_ptr<Window> weak = window;
+    connect_signal<void, GtkWidget*>(gtk_window, "destroy",
+                                                                [this, weak](GtkWidget*) {
+                                                                  auto w = weak.lock();
+                                                                  std::erase(windows, w);
+                                                                });
+    windows.push_back(window);
+
+    std::string path = wc.url == "/index.html" ? "/" : wc.url;
+    webkit_web_view_load_uri(window->view, (std::string(kOrigin) + path).c_str());
+    gtk_widget_show_all(gtk_window);
+  }
+
+  WebKitWebView* main_view() {
+    for (auto& w : windows) {
+      if (w->label == "main") return w->view;
+    }
+    return nullptr;
+  }
+
+  void activate() {
+    if (started) {
+      // A later activation (another launch handing over) brings main forward.
+      for (auto& w : windows) {
+        if (w->label == "main") gtk_window_present(w->gtk);
+      }
+      return;
+    }
+    started = true;
+    for (const auto& wc : config.windows) make_window(wc);
+    if (on_ready) on_ready();
+  }
+};
+
+Shell::Shell(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) { impl_->this_sink = this; }
+
+Shell::~Shell() = default;
+
+Result<std::unique_ptr<Shell>> Shell::create(AppConfig config, CommandHandler commands,
+                                             ShellOptions options) {
+  auto impl = std::make_unique<Impl>();
+  impl->config = std::move(config);
+  impl->commands = std::move(commands);
+  impl->options = std::move(options);
+
+  impl->app = gtk_application_new(impl->config.identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+  if (!impl->app) return Error::format("invalid application identifier {}", impl->config.identifier);
+
+  GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
+      "base-data-directory", impl->options.data_dir.c_str(), "base-cache-directory",
+      impl->options.cache_dir.c_str(), nullptr));
+  impl->context.reset(webkit_web_context_new_with_website_data_manager(data.get()));
+  WebKitWebContext* context = impl->context.get();
+  // One page, no browsing: the smallest cache model fits.
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  // Without "secure" the page lacks crypto.subtle and crypto.randomUUID.
+  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+  webkit_web_context_register_uri_scheme(
+      context, kScheme,
+      +[](WebKitURISchemeRequest* request, gpointer self) { static_cast<Impl*>(self)->serve(request); },
+      impl.get(), nullptr);
+
+#ifdef TVK_TEST_HOOKS
+  if (impl->options.automation) {
+    Impl* raw = impl.get();
+    enable_automation(context, impl->config.product_name, impl->config.version,
+                      [raw] { return raw->main_view(); });
+  }
+#endif
+
+  return std::unique_ptr<Shell>(new Shell(std::move(impl)));
+}
+
+int Shell::run(int argc, char** argv, std::function<void()> on_ready) {
+  Impl* impl = impl_.get();
+  impl->on_ready = std::move(on_ready);
+  g_signal_connect(impl->app, "activate",
+                   G_CALLBACK(+[](GApplication*, gpointer self) { static_cast<Impl*>(self)->activate(); }),
+                   impl);
+  GError* raw_error = nullptr;
+  if (!g_application_register(G_APPLICATION(impl->app), nullptr, &raw_error)) {
+    GErrorPtr error(raw_error);
+    std::fprintf(stderr, "failed to start the application: %s\n", error ? error->message : "unknown error");
+    return 101;
+  }
+  // The shell takes no options of its own; the host reads its arguments itself.
+  (void)argc;
+  char* own_argv[] = {argv[0], nullptr};
+  return g_application_run(G_APPLICATION(impl->app), 1, own_argv);
+}
+
+void Shell::emit(const std::string& event, Json payload, const std::optional<std::string>& target) {
+  if (on_ui_thread()) {
+    impl_->queue_event(event, payload, target);
+    return;
+  }
+  Impl* impl = impl_.get();
+  post_to_ui([impl, event, payload = std::move(payload), target] { impl->queue_event(event, payload, target); });
+}
+
+}  // namespace tvk

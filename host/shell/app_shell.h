@@ -1,0 +1,52 @@
+// The application shell: one GtkApplication, its windows and web views, the
+// app:// origin that serves the page, the message channel and host events.
+// GTK and WebKit types stay inside this folder.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "commands/call.h"
+#include "config/app_config.h"
+#include "core/result.h"
+
+namespace tvk {
+
+// Handles one call whose name the shell does not keep for itself. Returns
+// false when the name is unknown, leaving the call's reply unused.
+using CommandHandler = std::function<bool(Call&)>;
+
+struct ShellOptions {
+  std::string data_dir;        // persistent website data (local storage)
+  std::string cache_dir;
+  bool automation = false;     // test-hooks builds only: driven by WebDriver
+};
+
+class Shell final : public EventSink {
+public:
+  static Result<std::unique_ptr<Shell>> create(AppConfig config, CommandHandler commands,
+                                               ShellOptions options);
+  ~Shell() override;
+  Shell(const Shell&) = delete;
+  Shell& operator=(const Shell&) = delete;
+
+  // Registers the application (single instance) and runs the event loop.
+  // `on_ready` runs once, on the UI thread, after the configured windows are
+  // made and before the page's first command. Returns the loop's exit code.
+  int run(int argc, char** argv, std::function<void()> on_ready);
+
+  // Any thread. Events reach each page in the order they were emitted,
+  // batched into one script call per main-loop wake-up.
+  void emit(const std::string& event, Json payload,
+            const std::optional<std::string>& target = std::nullopt) override;
+
+  struct Impl;
+
+private:
+  explicit Shell(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tvk

@@ -1,0 +1,33 @@
+#include "small_bodies.h"
+
+#include "install_locale.h"
+#include "launch_state.h"
+
+namespace tvk {
+
+namespace {
+
+Json text_or_null(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
+
+}  // namespace
+
+CommandBodies make_command_bodies() {
+  CommandBodies bodies;
+  bodies.get_install_locale = [](Context&, const GetInstallLocaleArgs&) -> Result<Json> {
+    return text_or_null(get_install_locale());
+  };
+  bodies.take_launch_deeplink = [](Context&, const TakeLaunchDeeplinkArgs&) -> Result<Json> {
+    return text_or_null(take_launch_deeplink());
+  };
+  bodies.abort_chat_stream = [](Context&, const AbortChatStreamArgs&) -> Result<Json> {
+    stream_abort_flag = true;
+    return Json(nullptr);
+  };
+  bodies.oidc_cancel_callback = [](Context&, const OidcCancelCallbackArgs&) -> Result<Json> {
+    signin_cancel_flag = true;
+    return Json(nullptr);
+  };
+  return bodies;
+}
+
+}  // namespace tvk

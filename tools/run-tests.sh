@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: host unit tests, page tests, the
+# release-build hook check, the fuzz smoke and the end-to-end tests.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+tools/setup.sh || exit 1
+
+failed=()
+step() {
+  local name=$1; shift
+  echo "== $name"
+  if ! "$@"; then failed+=("$name"); fi
+}
+
+step "build (release)" tools/build.sh release
+step "build (test hooks)" tools/build.sh e2e
+step "host unit tests" ctest --test-dir build --output-on-failure --timeout 120
+step "page tests" bash -c 'cd ui && npx --no-install tsc --noEmit && npx --no-install vitest run'
+step "release build has no test hooks" tools/check-release.sh build/host/vanto-desktop-command
+if [ -x host/fuzz/run.sh ]; then
+  step "fuzz smoke" host/fuzz/run.sh "${TVK_FUZZ_SECONDS:-60}"
+fi
+if [ -x tests/e2e/run.sh ]; then
+  step "end-to-end tests" tests/e2e/run.sh build-e2e/host/vanto-desktop-command
+fi
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "FAILED: ${failed[*]}"
+  exit 1
+fi
+echo "all test steps passed"

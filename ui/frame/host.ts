@@ -1,0 +1,200 @@
+// The host bridge: the only module that knows the IPC transport, the host's
+// command names and its plugin names. Everything else calls the typed
+// functions below (or, for a command without a typed function yet, invoke).
+//
+// Errors: a call the host refuses rejects with the host's error text as a
+// plain string, not an Error, so callers can compare it directly:
+//
+//   try { await invoke('fs_move', { src, dst }) }
+//   catch (e) { if (e === 'Command fs_move not found') … }
+//
+// When the page cannot reach the host at all (no channel after the connect
+// timeout) or a payload cannot be sent, the rejection is a string too,
+// starting with "host bridge:".
+
+import { connectTransport, type HostMessage, type Transport } from './transport';
+
+export type HostEvent<T> = { event: string; payload: T };
+export type EventHandler<T> = (e: HostEvent<T>) => void;
+
+interface Pending {
+  resolve: (value: unknown) => void;
+  reject: (error: string) => void;
+}
+
+interface Listener {
+  handler: EventHandler<unknown>;
+  hostId: unknown;
+  active: boolean;
+}
+
+let connecting: Promise<Transport> | null = null;
+let current: Transport | null = null;
+let nextId = 1;
+const pending = new Map<number, Pending>();
+const listeners = new Map<string, Listener[]>();
+
+function errorText(e: unknown): string {
+  if (typeof e === 'string') return e;
+  if (e instanceof Error) return e.message.startsWith('host bridge:') ? e.message : `host bridge: ${e.message}`;
+  return `host bridge: ${String(e)}`;
+}
+
+function attach(t: Transport): Transport {
+  current = t;
+  t.onMessage((m) => {
+    // A transport replaced in tests may still deliver; its answers belong to nobody.
+    if (t === current) onHostMessage(m);
+  });
+  return t;
+}
+
+function transport(): Promise<Transport> {
+  connecting ??= connectTransport().then(attach);
+  return connecting;
+}
+
+function onHostMessage(m: HostMessage): void {
+  if (m.kind === 'answer') {
+    const p = pending.get(m.id);
+    // Unknown or already answered ids are dropped: each call settles once.
+    if (!p) return;
+    pending.delete(m.id);
+    if (m.ok) p.resolve(m.value);
+    else p.reject(typeof m.value === 'string' ? m.value : JSON.stringify(m.value));
+  } else if (m.kind === 'events') {
+    for (const { event, payload } of m.events) dispatch(event, payload);
+  }
+}
+
+function dispatch(event: string, payload: unknown): void {
+  const list = listeners.get(event);
+  if (!list) return;
+  // Snapshot: handlers added while dispatching wait for the next event;
+  // handlers removed while dispatching are skipped.
+  for (const l of [...list]) {
+    if (!l.active) continue;
+    try {
+      l.handler({ event, payload });
+    } catch (err) {
+      // One failing handler must not starve the others or later events.
+      console.error(`[host] handler for "${event}" threw`, err);
+    }
+  }
+}
+
+/** Connects to the host; the other calls do this on their own when needed. */
+export async function connect(): Promise<void> {
+  try {
+    await transport();
+  } catch (e) {
+    throw errorText(e);
+  }
+}
+
+/** The label of this window ("main", "quickchat", …). Available after connect. */
+export function currentWindowLabel(): string {
+  if (!current) throw new Error('host bridge: not connected yet (await connect() first)');
+  return current.label;
+}
+
+/**
+ * Calls a host command. `args` is the argument object (the empty object when
+ * omitted) or raw bytes. Resolves with the host's value; rejects with the
+ * host's error text as a plain string.
+ */
+export async function invoke<T>(cmd: string, args: Record<string, unknown> | Uint8Array = {}): Promise<T> {
+  let t: Transport;
+  try {
+    t = await transport();
+  } catch (e) {
+    throw errorText(e);
+  }
+  return new Promise<T>((resolve, reject) => {
+    const id = nextId++;
+    pending.set(id, { resolve: resolve as (v: unknown) => void, reject });
+    try {
+      t.send({ id, cmd, payload: args });
+    } catch (e) {
+      pending.delete(id);
+      reject(errorText(e));
+    }
+  });
+}
+
+/** Calls an operation of one of the shell's services ("plugin:<service>|<operation>"). */
+export function pluginCall<T>(service: string, operation: string, args?: Record<string, unknown>): Promise<T> {
+  return invoke<T>(`plugin:${service}|${operation}`, args);
+}
+
+/**
+ * Subscribes to a host event. The host sends events to every window (or to
+ * one label) and the bridge hands them to the local handlers by name; the
+ * host-side listen is still made so the window's capability check applies.
+ * Resolves with a function that stops delivery.
+ */
+export async function listen<T>(event: string, handler: EventHandler<T>): Promise<() => void> {
+  const hostId = await pluginCall<unknown>('event', 'listen', { event, target: currentWindowLabel() });
+  const l: Listener = { handler: handler as EventHandler<unknown>, hostId, active: true };
+  const list = listeners.get(event) ?? [];
+  list.push(l);
+  listeners.set(event, list);
+  return () => removeListener(event, l);
+}
+
+/** Stops every subscription of `handler` to `event`. */
+export function unlisten<T>(event: string, handler: EventHandler<T>): void {
+  for (const l of [...(listeners.get(event) ?? [])]) {
+    if (l.handler === handler) removeListener(event, l);
+  }
+}
+
+function removeListener(event: string, l: Listener): void {
+  if (!l.active) return;
+  l.active = false;
+  const rest = (listeners.get(event) ?? []).filter((x) => x !== l);
+  if (rest.length) listeners.set(event, rest);
+  else listeners.delete(event);
+  // Local delivery has already stopped; a failure of the host's bookkeeping
+  // is of no use to the caller and must not become an unhandled rejection.
+  pluginCall('event', 'unlisten', { event, id: l.hostId }).catch(() => {});
+}
+
+/** Sends an event to every window. */
+export function emit(event: string, payload?: unknown): Promise<void> {
+  return pluginCall('event', 'emit', { event, payload: payload ?? null });
+}
+
+/** Sends an event to the window with the given label. */
+export function emitTo(label: string, event: string, payload?: unknown): Promise<void> {
+  return pluginCall('event', 'emit_to', { target: label, event, payload: payload ?? null });
+}
+
+// Typed commands. Others are added with the features that call them.
+
+/** The installer's language choice; never fails. */
+export function getInstallLocale(): Promise<'nb' | 'en' | null> {
+  return invoke('get_install_locale');
+}
+
+/** The deep link the app was launched with, handed out once; never fails. */
+export function takeLaunchDeeplink(): Promise<string | null> {
+  return invoke('take_launch_deeplink');
+}
+
+/** The host's built-in version text. */
+export function appVersion(): Promise<string> {
+  return pluginCall('app', 'version');
+}
+
+/**
+ * Test seam: replaces the channel to the host (null: back to the real one)
+ * and forgets every pending call and listener.
+ */
+export function __setTransportForTests(t: Transport | null): void {
+  pending.clear();
+  listeners.clear();
+  nextId = 1;
+  current = null;
+  connecting = t ? Promise.resolve(attach(t)) : null;
+}

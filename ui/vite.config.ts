@@ -1,0 +1,79 @@
+/// <reference types="vitest/config" />
+import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { resolve } from 'node:path';
+import { defineConfig, type Plugin } from 'vite';
+import react from '@vitejs/plugin-react';
+import tailwindcss from '@tailwindcss/vite';
+
+const uiDir = fileURLToPath(new URL('.', import.meta.url));
+
+const PRODUCT_KEYS = [
+  'productName',
+  'version',
+  'identifier',
+  'packageName',
+  'description',
+  'webHost',
+  'wwwHost',
+  'apiHost',
+  'fontStylesheetHost',
+  'fontFileHost',
+] as const;
+
+// product.json is shared with the host's build; TVK_PRODUCT_JSON points a
+// build at another copy (relative paths are taken from the working directory).
+function loadProduct(): Record<(typeof PRODUCT_KEYS)[number], string> {
+  const file = process.env.TVK_PRODUCT_JSON
+    ? resolve(process.env.TVK_PRODUCT_JSON)
+    : resolve(uiDir, '../product.json');
+  const raw = JSON.parse(readFileSync(file, 'utf8')) as Record<string, unknown>;
+  const product = {} as Record<(typeof PRODUCT_KEYS)[number], string>;
+  for (const key of PRODUCT_KEYS) {
+    const value = raw[key];
+    if (typeof value !== 'string' || value === '') {
+      throw new Error(`${file}: "${key}" must be a non-empty string`);
+    }
+    product[key] = value;
+  }
+  return product;
+}
+
+const escapeHtml = (s: string) =>
+  s.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
+
+function productTitle(name: string): Plugin {
+  return {
+    name: 'tvk-product-title',
+    transformIndexHtml: (html) => html.replaceAll('%TVK_PRODUCT_NAME%', escapeHtml(name)),
+  };
+}
+
+const product = loadProduct();
+
+export default defineConfig({
+  root: uiDir,
+  base: '/',
+  plugins: [react(), tailwindcss(), productTitle(product.productName)],
+  define: {
+    __TVK_PRODUCT__: JSON.stringify(product),
+  },
+  server: {
+    // The host's development build loads the page from here.
+    host: '127.0.0.1',
+    port: 1420,
+    strictPort: true,
+  },
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    sourcemap: false,
+    // The polyfill is an inline script, which the page's policy (script-src 'self') blocks.
+    modulePreload: { polyfill: false },
+  },
+  test: {
+    environment: 'jsdom',
+    setupFiles: ['test/setup.ts'],
+    include: ['frame/**/*.test.{ts,tsx}', 'test/**/*.test.{ts,tsx}'],
+  },
+});
