@@ -87,6 +87,8 @@ int run_app(int argc, char** argv) {
   options.data_dir = app_folder(g_get_user_data_dir());
   options.cache_dir = app_folder(g_get_user_cache_dir());
 #ifdef TVK_TEST_HOOKS
+  // WebKitWebDriver starts us with its inspector address in the environment.
+  options.automation = g_getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
   for (const auto& a : args) options.automation |= a == "--automation";
 #endif
   auto shell = Shell::create(std::move(*config), [&commands](Call& call) { return commands.invoke_handler(call); },

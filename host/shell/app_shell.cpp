@@ -12,6 +12,10 @@
 
 #include "config/asset_server.h"
 #include "shell/bridge_script.h"
+#include "shell/capabilities.h"
+#include "shell/dialogs.h"
+#include "shell/open_link.h"
+#include "shell/window_ops.h"
 #include "shell/glib_ptr.h"
 #include "shell/ui_queue.h"
 #include "shell/window_frame.h"
@@ -41,7 +45,13 @@ struct Window {
 // One page call waiting for its answer; the references are dropped on the UI
 // thread only.
 struct PendingAnswer {
-  GObjectPtr<WebKitScriptMessageReply> reply;
+  PendingAnswer(WebKitScriptMessageReply* r, JSCContext* context, std::weak_ptr<Window> w)
+      : reply(webkit_script_message_reply_ref(r)), js(retain(context)), window(std::move(w)) {}
+  ~PendingAnswer() { webkit_script_message_reply_unref(reply); }
+  PendingAnswer(const PendingAnswer&) = delete;
+  PendingAnswer& operator=(const PendingAnswer&) = delete;
+
+  WebKitScriptMessageReply* reply;  // a boxed type, not a GObject
   GObjectPtr<JSCContext> js;
   std::weak_ptr<Window> window;
 };
@@ -131,13 +141,12 @@ struct Shell::Impl {
     std::string text = Json{{"ok", ok}, {"value", value}}.dump(-1, ' ', false,
                                                               Json::error_handler_t::replace);
     GObjectPtr<JSCValue> result(jsc_value_new_string(pending.js.get(), text.c_str()));
-    webkit_script_message_reply_return_value(pending.reply.get(), result.get());
+    webkit_script_message_reply_return_value(pending.reply, result.get());
   }
 
   Reply make_reply(const std::shared_ptr<Window>& window, WebKitScriptMessageReply* reply,
                    JSCContext* js) {
-    auto pending = std::make_shared<PendingAnswer>(
-        PendingAnswer{retain(reply), retain(js), window});
+    auto pending = std::make_shared<PendingAnswer>(reply, js, window);
     return Reply([this, pending](bool ok, Json value) mutable {
       auto job = [this, p = std::move(pending), ok, v = std::move(value)] { answer(*p, ok, v); };
       if (on_ui_thread()) {
@@ -168,7 +177,11 @@ struct Shell::Impl {
     if (auto bytes = message.find("bytes"); bytes != message.end() && bytes->is_array()) {
       Bytes raw;
       raw.reserve(bytes->size());
-      for (const auto& b : *bytes) raw.push_back(static_cast<std::uint8_t>(b.get<int>() & 0xff));
+      for (const auto& b : *bytes) {
+        // Our own bridge script sends 0–255 only; anything else is not a call.
+        if (!b.is_number_unsigned() || b.get<std::uint64_t>() > 255) return call.reply.reject("malformed call");
+        raw.push_back(static_cast<std::uint8_t>(b.get<std::uint64_t>()));
+      }
       call.payload = std::move(raw);
     } else if (auto payload = message.find("payload"); payload != message.end()) {
       call.payload = std::move(*payload);
@@ -184,42 +197,145 @@ struct Shell::Impl {
     if (!commands(call)) call.reply.reject(fmt::format("Command {} not found", name));
   }
 
-  // The shell's own services. The full set, with the capability check, is
-  // filled in by the capability work; these are what the bridge needs now.
+  // The shell's own services, behind the capability check.
   void handle_plugin(Window& window, Call& call) {
+    if (!is_granted(call.name, window.label, true)) return call.reply.reject(not_allowed_text(call.name));
     const Json empty = Json::object();
     const Json& args = std::holds_alternative<Json>(call.payload) && std::get<Json>(call.payload).is_object()
                            ? std::get<Json>(call.payload)
                            : empty;
-    auto text_arg = [&](const char* key) -> std::string {
-      auto it = args.find(key);
-      return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
-    };
-    const std::string& name = call.name;
-    if (name == "plugin:event|listen") {
-      call.reply.resolve(next_listener_id++);
-    } else if (name == "plugin:event|unlisten") {
-      call.reply.resolve(nullptr);
-    } else if (name == "plugin:event|emit" || name == "plugin:event|emit_to") {
-      std::string event = text_arg("event");
-      if (event.empty()) return call.reply.reject("missing event name");
-      std::optional<std::string> target;
-      if (name == "plugin:event|emit_to") target = text_arg("target");
-      queue_event(event, args.value("payload", Json(nullptr)), target);
-      call.reply.resolve(nullptr);
-    } else if (name == "plugin:app|version") {
-      call.reply.resolve(config.version);
-    } else if (name == "plugin:app|name") {
-      call.reply.resolve(config.product_name);
+    std::string_view name = call.name;
+    name.remove_prefix(std::string_view("plugin:").size());
+    auto bar = name.find('|');
+    std::string_view service = name.substr(0, bar);
+    std::string_view op = name.substr(bar + 1);
+
+    if (service == "event") return event_service(op, args, call.reply);
+    if (service == "app") return app_service(op, call.reply);
+    if (service == "window" || service == "webview") return window_service(window, op, args, call.reply);
+    if (service == "dialog") return run_dialog(window.gtk, op, args, std::move(call.reply));
+    if (service == "shell") return shell_open(args, call.reply);
+    if (service == "process") return exit_process(args, call.reply);
+    call.reply.reject(fmt::format("{} is not available in this build yet", call.name));
+  }
+
+  static std::string text_arg(const Json& args, const char* key) {
+    auto it = args.find(key);
+    return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
+  }
+
+  void event_service(std::string_view op, const Json& args, Reply& reply) {
+    if (op == "listen") return reply.resolve(next_listener_id++);
+    if (op == "unlisten") return reply.resolve(nullptr);
+    std::string event = text_arg(args, "event");
+    if (event.empty()) return reply.reject("missing event name");
+    std::optional<std::string> target;
+    if (op == "emit_to") target = text_arg(args, "target");
+    queue_event(event, args.value("payload", Json(nullptr)), target);
+    reply.resolve(nullptr);
+  }
+
+  void app_service(std::string_view op, Reply& reply) {
+    if (op == "name") return reply.resolve(config.product_name);
+    if (op == "version") return reply.resolve(config.version);
+    if (op == "identifier") return reply.resolve(config.identifier);
+    if (op == "bundle_type") return reply.resolve(nullptr);
+    if (op == "shell_version") return reply.resolve(webkit_version_string());
+    if (op == "register_listener") return reply.resolve(next_listener_id++);
+    reply.resolve(nullptr);  // remove_listener
+  }
+
+  static std::string webkit_version_string() {
+    return fmt::format("{}.{}.{}", webkit_get_major_version(), webkit_get_minor_version(),
+                       webkit_get_micro_version());
+  }
+
+  void window_service(Window& caller, std::string_view op, const Json& args, Reply& reply) {
+    if (op == "get_all_windows" || op == "get_all_webviews") {
+      Json labels = Json::array();
+      for (auto& w : windows) labels.push_back(w->label);
+      return reply.resolve(std::move(labels));
+    }
+    if (op == "create" || op == "create_webview_window") {
+      std::string label = text_arg(args, "label");
+      if (label.empty() || find_window(label)) return reply.reject(fmt::format("a window labelled {} already exists", label));
+      WindowConfig wc{.label = label,
+                      .url = text_arg(args, "url").empty() ? "/" : text_arg(args, "url"),
+                      .title = text_arg(args, "title").empty() ? config.product_name : text_arg(args, "title"),
+                      .width = args.value("width", 800),
+                      .height = args.value("height", 600)};
+      if (!wc.url.starts_with("/")) wc.url = "/" + wc.url;
+      make_window(wc);
+      return reply.resolve(nullptr);
+    }
+    std::string label = text_arg(args, "label");
+    Window* target = label.empty() ? &caller : find_window(label);
+    if (!target) return reply.reject(fmt::format("window not found: {}", label));
+    if (op == "toggle_devtools") {
+      webkit_web_inspector_show(webkit_web_view_get_inspector(target->view));
+      return reply.resolve(nullptr);
+    }
+    std::string_view window_op = op == "webview_position" ? "inner_position" : op == "webview_size" ? "inner_size" : op;
+    auto result = window_operation(target->gtk, window_op, args);
+    if (result) {
+      reply.resolve(std::move(*result));
     } else {
-      (void)window;
-      call.reply.reject(fmt::format("Command {} not found", name));
+      reply.reject(result.error().message());
     }
   }
 
+  Window* find_window(std::string_view label) {
+    for (auto& w : windows) {
+      if (w->label == label) return w.get();
+    }
+    return nullptr;
+  }
+
+  void shell_open(const Json& args, Reply& reply) {
+    std::string address = text_arg(args, "path");
+    auto launched = open_with_default_handler(address);
+    if (launched) {
+      reply.resolve(nullptr);
+    } else {
+      reply.reject(launched.error().message());
+    }
+  }
+
+  void exit_process(const Json& args, Reply& reply) {
+    auto code = args.find("code");
+    exit_code = code != args.end() && code->is_number_integer() ? code->get<int>() : 0;
+    exit_requested = true;
+    reply.resolve(nullptr);
+    g_application_quit(G_APPLICATION(app));
+  }
+
+  int exit_code = 0;
+  bool exit_requested = false;
   EventSink* this_sink = nullptr;
 
   // -- windows ----------------------------------------------------------------
+
+  // The page's alert shows a native message box and returns at once; its
+  // confirm waits for the answer and returns a real boolean, so both
+  // `if (confirm(…))` and `if (await confirm(…))` act only on a yes.
+  static gboolean show_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog) {
+    auto type = webkit_script_dialog_get_dialog_type(dialog);
+    if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
+    auto* parent = GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view)));
+    Json args{{"message", webkit_script_dialog_get_message(dialog)},
+              {"title", gtk_window_get_title(parent) ? gtk_window_get_title(parent) : ""}};
+    if (type == WEBKIT_SCRIPT_DIALOG_ALERT) {
+      run_dialog(parent, "message", args, Reply([](bool, Json) {}));
+      return TRUE;
+    }
+    webkit_script_dialog_ref(dialog);
+    run_dialog(parent, "confirm", args, Reply([dialog](bool ok, Json answer) {
+                 webkit_script_dialog_confirm_set_confirmed(dialog, ok && answer.is_boolean() && answer.get<bool>());
+                 webkit_script_dialog_close(dialog);
+                 webkit_script_dialog_unref(dialog);
+               }));
+    return TRUE;
+  }
 
   WebKitWebView* make_view(const std::shared_ptr<Window>& window) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
@@ -271,6 +387,11 @@ struct Shell::Impl {
                        }
                        webkit_policy_decision_ignore(decision);
                        return TRUE;
+                     }),
+                     nullptr);
+    g_signal_connect(view, "script-dialog", G_CALLBACK(+[](WebKitWebView* view, WebKitScriptDialog* dialog,
+                                                            gpointer) -> gboolean {
+                       return show_script_dialog(view, dialog);
                      }),
                      nullptr);
     g_signal_connect(view, "create",
@@ -393,7 +514,8 @@ int Shell::run(int argc, char** argv, std::function<void()> on_ready) {
   // The shell takes no options of its own; the host reads its arguments itself.
   (void)argc;
   char* own_argv[] = {argv[0], nullptr};
-  return g_application_run(G_APPLICATION(impl->app), 1, own_argv);
+  int status = g_application_run(G_APPLICATION(impl->app), 1, own_argv);
+  return impl->exit_requested ? impl->exit_code : status;
 }
 
 void Shell::emit(const std::string& event, Json payload, const std::optional<std::string>& target) {

@@ -37,6 +37,19 @@ constexpr const char* kScript = R"JS((() => {
     window.postMessage({ tvk: 'port', label }, location.origin, [channel.port2]);
   });
   globalThis.__tvkDeliver = (events) => port.postMessage({ kind: 'events', events });
+
+  // A link meant for a new window opens in the system's browser instead.
+  const external = /^(https?:\/\/|mailto:|tel:)/;
+  document.addEventListener('DOMContentLoaded', () => {
+    document.body.addEventListener('click', (e) => {
+      const link = e.target instanceof Element ? e.target.closest('a') : null;
+      if (!link || link.target !== '_blank') return;
+      const href = link.href;
+      if (!href || !external.test(href)) return;
+      e.preventDefault();
+      handler.postMessage(JSON.stringify({ cmd: 'plugin:shell|open', payload: { path: href } }));
+    });
+  });
 })();
 )JS";
 
