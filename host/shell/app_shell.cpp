@@ -15,6 +15,7 @@
 #include "shell/capabilities.h"
 #include "shell/dialogs.h"
 #include "shell/open_link.h"
+#include "shell/path_ops.h"
 #include "shell/window_ops.h"
 #include "shell/glib_ptr.h"
 #include "shell/ui_queue.h"
@@ -216,7 +217,16 @@ struct Shell::Impl {
     if (service == "dialog") return run_dialog(window.gtk, op, args, std::move(call.reply));
     if (service == "shell") return shell_open(args, call.reply);
     if (service == "process") return exit_process(args, call.reply);
+    if (service == "path") return resolve(path_operation(AppFolders{config.identifier}, op, args), call.reply);
     call.reply.reject(fmt::format("{} is not available in this build yet", call.name));
+  }
+
+  static void resolve(Result<Json> result, Reply& reply) {
+    if (result) {
+      reply.resolve(std::move(*result));
+    } else {
+      reply.reject(result.error().message());
+    }
   }
 
   static std::string text_arg(const Json& args, const char* key) {
@@ -276,12 +286,7 @@ struct Shell::Impl {
       return reply.resolve(nullptr);
     }
     std::string_view window_op = op == "webview_position" ? "inner_position" : op == "webview_size" ? "inner_size" : op;
-    auto result = window_operation(target->gtk, window_op, args);
-    if (result) {
-      reply.resolve(std::move(*result));
-    } else {
-      reply.reject(result.error().message());
-    }
+    resolve(window_operation(target->gtk, window_op, args), reply);
   }
 
   Window* find_window(std::string_view label) {
