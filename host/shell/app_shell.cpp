@@ -14,6 +14,7 @@
 #include "shell/bridge_script.h"
 #include "shell/capabilities.h"
 #include "shell/dialogs.h"
+#include "shell/image_ops.h"
 #include "shell/open_link.h"
 #include "shell/path_ops.h"
 #include "shell/window_ops.h"
@@ -180,8 +181,10 @@ struct Shell::Impl {
       raw.reserve(bytes->size());
       for (const auto& b : *bytes) {
         // Our own bridge script sends 0–255 only; anything else is not a call.
-        if (!b.is_number_unsigned() || b.get<std::uint64_t>() > 255) return call.reply.reject("malformed call");
-        raw.push_back(static_cast<std::uint8_t>(b.get<std::uint64_t>()));
+        if (!b.is_number_integer() || b.get<std::int64_t>() < 0 || b.get<std::int64_t>() > 255) {
+          return call.reply.reject("malformed call");
+        }
+        raw.push_back(static_cast<std::uint8_t>(b.get<std::int64_t>()));
       }
       call.payload = std::move(raw);
     } else if (auto payload = message.find("payload"); payload != message.end()) {
@@ -217,6 +220,8 @@ struct Shell::Impl {
     if (service == "dialog") return run_dialog(window.gtk, op, args, std::move(call.reply));
     if (service == "shell") return shell_open(args, call.reply);
     if (service == "process") return exit_process(args, call.reply);
+    if (service == "image") return resolve(image_operation(resources, op, args), call.reply);
+    if (service == "resources") return call.reply.resolve(resources.close(args.value("rid", 0u)));
     if (service == "path") return resolve(path_operation(AppFolders{config.identifier}, op, args), call.reply);
     call.reply.reject(fmt::format("{} is not available in this build yet", call.name));
   }
@@ -314,6 +319,7 @@ struct Shell::Impl {
     g_application_quit(G_APPLICATION(app));
   }
 
+  ResourceTable resources;
   int exit_code = 0;
   bool exit_requested = false;
   EventSink* this_sink = nullptr;
