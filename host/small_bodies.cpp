@@ -2,6 +2,7 @@
 
 #include "install_locale.h"
 #include "launch_state.h"
+#include "platform/platform_bodies.h"
 
 namespace tvk {
 
@@ -27,6 +28,7 @@ CommandBodies make_command_bodies() {
     signin_cancel_flag = true;
     return Json(nullptr);
   };
+  install_platform_bodies(bodies);
   return bodies;
 }
 

@@ -1,8 +1,6 @@
 #include "shell/open_link.h"
 
-#include <glib.h>
-
-#include "shell/glib_ptr.h"
+#include "platform/external_url.h"
 
 namespace tvk {
 
@@ -11,12 +9,8 @@ Result<void> open_with_default_handler(const std::string& address) {
         address.starts_with("tel:"))) {
     return Error::format("Refusing to open {}: only http, https, mailto and tel addresses are opened", address);
   }
-  gchar* argv[] = {const_cast<gchar*>("xdg-open"), const_cast<gchar*>(address.c_str()), nullptr};
-  GError* raw = nullptr;
-  if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, &raw)) {
-    GErrorPtr error(raw);
-    return Error::format("Failed to open {}: {}", address, error->message);
-  }
+  auto launched = platform::launch_with_argument("xdg-open", address);
+  if (!launched) return Error::format("Failed to open {}: {}", address, launched.error().message());
   return {};
 }
 

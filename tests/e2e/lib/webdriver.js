@@ -1,0 +1,85 @@
+// A minimal W3C WebDriver client: the few commands these tests need.
+
+export class WebDriverError extends Error {
+  constructor(status, error, message) {
+    super(`${error || 'HTTP ' + status}: ${message}`);
+    this.status = status;
+    this.error = error;
+  }
+}
+
+async function call(base, method, path, body) {
+  const res = await fetch(base + path, {
+    method,
+    headers: body === undefined ? {} : { 'content-type': 'application/json; charset=utf-8' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+    // A hung host must fail the test, not the whole run's time budget.
+    signal: AbortSignal.timeout(60000),
+  });
+  const text = await res.text();
+  let reply;
+  try {
+    reply = JSON.parse(text);
+  } catch {
+    throw new WebDriverError(res.status, '', text);
+  }
+  if (!res.ok) {
+    throw new WebDriverError(res.status, reply?.value?.error, reply?.value?.message ?? text);
+  }
+  return reply.value;
+}
+
+export class Session {
+  constructor(base, id, capabilities) {
+    this.base = base;
+    this.id = id;
+    this.capabilities = capabilities;
+  }
+
+  static async create(base, capabilities) {
+    const value = await call(base, 'POST', '/session', { capabilities });
+    return new Session(base, value.sessionId, value.capabilities);
+  }
+
+  #call(method, path, body) {
+    return call(this.base, method, `/session/${this.id}${path}`, body);
+  }
+
+  // `script` is a function body; its `return` value (awaited if a promise) comes back.
+  execute(script, args = []) {
+    return this.#call('POST', '/execute/sync', { script, args });
+  }
+
+  // `script` ends by calling `arguments[arguments.length - 1](value)`.
+  executeAsync(script, args = []) {
+    return this.#call('POST', '/execute/async', { script, args });
+  }
+
+  setTimeouts(timeouts) {
+    return this.#call('POST', '/timeouts', timeouts);
+  }
+
+  url() {
+    return this.#call('GET', '/url');
+  }
+
+  title() {
+    return this.#call('GET', '/title');
+  }
+
+  windowHandles() {
+    return this.#call('GET', '/window/handles');
+  }
+
+  closeWindow() {
+    return this.#call('DELETE', '/window');
+  }
+
+  delete() {
+    return call(this.base, 'DELETE', `/session/${this.id}`);
+  }
+}
+
+export async function status(base) {
+  return call(base, 'GET', '/status');
+}

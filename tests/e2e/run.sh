@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Runs the end-to-end tests against a test-hooks build of the host, inside a
+# private X server (Xvfb + openbox), session bus, keyring and data folders.
+#
+#   tests/e2e/run.sh [BINARY] [TEST FILE...]
+#
+# BINARY defaults to the test-hooks build; TEST FILEs default to every
+# *.test.js here. Exits non-zero when a test fails or the set-up breaks.
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+
+if [[ "${1:-}" != "--inside" ]]; then
+  binary="${1:-$here/../../build-e2e/host/vanto-desktop-command}"
+  [[ $# -gt 0 ]] && shift
+  if [[ ! -x "$binary" ]]; then
+    echo "run.sh: no executable at $binary (build with -DTVK_TEST_HOOKS=ON)" >&2
+    exit 2
+  fi
+  for tool in Xvfb openbox dbus-run-session WebKitWebDriver xdotool xprop curl node; do
+    command -v "$tool" >/dev/null || { echo "run.sh: $tool is missing" >&2; exit 2; }
+  done
+  # Private folders: the tests never see the user's data, and a run starts empty.
+  scratch="$(mktemp -d "${TMPDIR:-/tmp}/tvk-e2e.XXXXXX")"
+  trap 'rm -rf "$scratch"' EXIT
+  mkdir -p "$scratch"/{home,data,config,cache,state,runtime}
+  chmod 700 "$scratch/runtime"
+  status=0
+  env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS \
+    HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config" \
+    XDG_CACHE_HOME="$scratch/cache" XDG_STATE_HOME="$scratch/state" XDG_RUNTIME_DIR="$scratch/runtime" \
+    NO_AT_BRIDGE=1 TVK_E2E_SCRATCH="$scratch" TVK_BINARY="$(realpath "$binary")" \
+    dbus-run-session -- "${BASH_SOURCE[0]}" --inside "$@" || status=$?
+  exit "$status"
+fi
+shift
+
+pids=()
+cleanup() {
+  local pid
+  # The driver's children are hosts it launched; end them with it.
+  if [[ -n "${driver_pid:-}" ]]; then
+    for pid in $(cat /proc/"$driver_pid"/task/*/children 2>/dev/null); do kill "$pid" 2>/dev/null || true; done
+  fi
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+log="$TVK_E2E_SCRATCH/logs"
+mkdir -p "$log"
+
+# Xvfb picks a free display itself and writes its number to fd 3.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$log/display" 2>"$log/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do [[ -s "$log/display" ]] && break; sleep 0.05; done
+[[ -s "$log/display" ]] || { echo "run.sh: Xvfb did not start" >&2; cat "$log/xvfb.log" >&2; exit 2; }
+export DISPLAY=":$(head -n1 "$log/display")"
+
+openbox --sm-disable >"$log/openbox.log" 2>&1 &
+pids+=($!)
+# The secret store the host uses, unlocked with an empty password.
+if command -v gnome-keyring-daemon >/dev/null; then
+  printf '' | gnome-keyring-daemon --foreground --unlock --components=secrets >"$log/keyring.log" 2>&1 &
+  pids+=($!)
+fi
+for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.05; done
+
+port="$(node -e 'const s=require("net").createServer().listen(0,"127.0.0.1",()=>{console.log(s.address().port);s.close()})')"
+WebKitWebDriver --host=127.0.0.1 --port="$port" >"$log/webdriver.log" 2>&1 &
+driver_pid=$!
+pids+=("$driver_pid")
+for _ in $(seq 100); do curl -sf "http://127.0.0.1:$port/status" >/dev/null && break; sleep 0.05; done
+curl -sf "http://127.0.0.1:$port/status" >/dev/null || { echo "run.sh: WebKitWebDriver did not start" >&2; cat "$log/webdriver.log" >&2; exit 2; }
+
+export TVK_WEBDRIVER_URL="http://127.0.0.1:$port" TVK_WEBDRIVER_PID="$driver_pid"
+
+files=("$@")
+[[ ${#files[@]} -gt 0 ]] || files=("$here"/*.test.js)
+status=0
+# One file at a time: the host is a single-instance application.
+node --test --test-concurrency=1 --test-timeout=120000 --test-reporter=spec "${files[@]}" || status=$?
+if [[ $status -ne 0 ]]; then
+  for f in "$log"/*.log; do echo "--- $f"; tail -n 40 "$f"; done >&2
+fi
+exit "$status"

@@ -1,0 +1,62 @@
+// The control API, plain HTTP on loopback, for tests:
+//   GET  /health            {"ok":true}
+//   POST /scripts           a script or a list of them  -> {"ids":[…]}
+//   GET  /scripts           the scripts with their use counts
+//   GET  /requests[?since=N] the recorded requests after sequence number N
+//   POST /reset             forget all scripts and recorded requests
+import type { IncomingMessage, ServerResponse } from "node:http";
+
+import type { Recorder } from "./recording.ts";
+import { checkScript, type Script, type ScriptBook } from "./scripting.ts";
+
+export interface ControlState {
+  recorder: Recorder;
+  scripts: ScriptBook;
+}
+
+function send(res: ServerResponse, status: number, value: unknown): void {
+  const body = JSON.stringify(value);
+  res.writeHead(status, { "content-type": "application/json", "content-length": Buffer.byteLength(body) });
+  res.end(body);
+}
+
+async function readJson(req: IncomingMessage): Promise<unknown> {
+  const parts: Buffer[] = [];
+  for await (const part of req) parts.push(part as Buffer);
+  const text = Buffer.concat(parts).toString("utf8");
+  return text === "" ? null : JSON.parse(text);
+}
+
+export async function handleControl(req: IncomingMessage, res: ServerResponse, state: ControlState): Promise<void> {
+  const url = new URL(req.url ?? "/", "http://control");
+  const route = `${req.method} ${url.pathname}`;
+  try {
+    switch (route) {
+      case "GET /health":
+        return send(res, 200, { ok: true });
+      case "GET /requests": {
+        const since = Number(url.searchParams.get("since") ?? "0");
+        return send(res, 200, state.recorder.list(Number.isFinite(since) ? since : 0));
+      }
+      case "GET /scripts":
+        return send(res, 200, state.scripts.list());
+      case "POST /scripts": {
+        const value = await readJson(req);
+        const list = Array.isArray(value) ? value : [value];
+        for (const item of list) {
+          const problem = checkScript(item);
+          if (problem) return send(res, 400, { error: problem });
+        }
+        return send(res, 200, { ids: list.map((s) => state.scripts.add(s as Script).id) });
+      }
+      case "POST /reset":
+        state.scripts.clear();
+        state.recorder.clear();
+        return send(res, 200, { ok: true });
+      default:
+        return send(res, 404, { error: `no control route ${route}` });
+    }
+  } catch (err) {
+    return send(res, 400, { error: err instanceof Error ? err.message : String(err) });
+  }
+}

@@ -1,0 +1,101 @@
+// The stand-in's core: the HTTPS listener that records each request and
+// answers it from the script book or with the default answer, and the plain
+// HTTP control listener through which tests script and read it. Later
+// services (account site, sign-in provider, gateway) plug in as handlers.
+import { createServer as createHttpServer, type IncomingMessage, type Server as HttpServer, type ServerResponse } from "node:http";
+import { createServer as createHttpsServer, type Server as HttpsServer } from "node:https";
+import { readFile } from "node:fs/promises";
+import type { AddressInfo } from "node:net";
+
+import { writeAnswer } from "./answer.ts";
+import { ensureCertificates } from "./certificates.ts";
+import { handleControl } from "./control.ts";
+import { allowListedHosts } from "./hosts.ts";
+import { Recorder } from "./recording.ts";
+import { ScriptBook } from "./scripting.ts";
+
+export interface StandInOptions {
+  stateDir: string;
+  /** 0 or absent: a free port. */
+  port?: number;
+  controlPort?: number;
+  hosts?: string[];
+}
+
+export interface StandIn {
+  port: number;
+  ca: string;
+  control: string;
+  hosts: string[];
+  recorder: Recorder;
+  scripts: ScriptBook;
+  close(): Promise<void>;
+}
+
+function readBody(req: IncomingMessage): Promise<Buffer> {
+  return new Promise((resolve, reject) => {
+    const parts: Buffer[] = [];
+    req.on("data", (part: Buffer) => parts.push(part));
+    req.on("end", () => resolve(Buffer.concat(parts)));
+    req.on("error", reject);
+  });
+}
+
+function listen(server: HttpServer | HttpsServer, port: number): Promise<number> {
+  return new Promise((resolve, reject) => {
+    server.once("error", reject);
+    server.listen(port, "127.0.0.1", () => resolve((server.address() as AddressInfo).port));
+  });
+}
+
+function close(server: HttpServer | HttpsServer): Promise<void> {
+  server.closeAllConnections();
+  return new Promise((resolve) => server.close(() => resolve()));
+}
+
+function defaultAnswer(req: IncomingMessage, res: ServerResponse): void {
+  const body = JSON.stringify({ error: "not scripted", method: req.method, path: req.url });
+  res.writeHead(404, { "content-type": "application/json", "content-length": Buffer.byteLength(body) });
+  res.end(body);
+}
+
+export async function startStandIn(options: StandInOptions): Promise<StandIn> {
+  const hosts = options.hosts ?? allowListedHosts();
+  const files = await ensureCertificates(options.stateDir, hosts);
+  const recorder = new Recorder();
+  const scripts = new ScriptBook();
+
+  const https = createHttpsServer(
+    { key: await readFile(files.key), cert: await readFile(files.cert), requestTimeout: 0 },
+    async (req, res) => {
+      let body: Buffer;
+      try {
+        body = await readBody(req);
+      } catch {
+        return;
+      }
+      const entry = recorder.record(req, body);
+      const script = scripts.take(req.method ?? "", req.headers.host ?? "", req.url ?? "");
+      if (!script) return defaultAnswer(req, res);
+      entry.scriptId = script.id;
+      await writeAnswer(req.socket, script, req.method === "HEAD");
+    },
+  );
+  const control = createHttpServer((req, res) => {
+    void handleControl(req, res, { recorder, scripts });
+  });
+
+  const port = await listen(https, options.port ?? 0);
+  const controlPort = await listen(control, options.controlPort ?? 0);
+  return {
+    port,
+    ca: files.caCert,
+    control: `http://127.0.0.1:${controlPort}`,
+    hosts,
+    recorder,
+    scripts,
+    close: async () => {
+      await Promise.all([close(https), close(control)]);
+    },
+  };
+}
