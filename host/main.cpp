@@ -86,6 +86,7 @@ int run_app(int argc, char** argv) {
   ShellOptions options;
   options.data_dir = app_folder(g_get_user_data_dir());
   options.cache_dir = app_folder(g_get_user_cache_dir());
+  options.config_dir = app_folder(g_get_user_config_dir());
 #ifdef TVK_TEST_HOOKS
   // WebKitWebDriver starts us with its inspector address in the environment.
   options.automation = g_getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;

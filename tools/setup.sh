@@ -31,17 +31,20 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # npm projects: install exactly what the lock files say, only when they changed.
-for dir in ui tests/e2e tools/standin bench; do
+for dir in ui tests/e2e tools/standin bench third_party/sqlite; do
   [ -f "$dir/package.json" ] || continue
   stamp="$dir/node_modules/.setup-stamp"
   sum=$(cat "$dir/package.json" "$dir/package-lock.json" 2>/dev/null | sha256sum | cut -d' ' -f1)
   if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$sum" ]; then
     echo "setup: npm install in $dir"
     if [ -f "$dir/package-lock.json" ]; then
-      (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+      # third_party/sqlite only carries the SQLite source; nothing is built there.
+      extra=(); [ "$dir" = third_party/sqlite ] && extra=(--ignore-scripts)
+      (cd "$dir" && npm ci "${extra[@]}" --no-audit --no-fund --loglevel=error)
     else
       (cd "$dir" && npm install --no-audit --no-fund --loglevel=error)
     fi
+    mkdir -p "$dir/node_modules"
     echo "$sum" > "$stamp"
   fi
 done

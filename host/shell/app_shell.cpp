@@ -18,6 +18,7 @@
 #include "shell/open_link.h"
 #include "shell/path_ops.h"
 #include "shell/window_ops.h"
+#include "sql/sql_service.h"
 #include "shell/glib_ptr.h"
 #include "shell/ui_queue.h"
 #include "shell/window_frame.h"
@@ -220,6 +221,7 @@ struct Shell::Impl {
     if (service == "dialog") return run_dialog(window.gtk, op, args, std::move(call.reply));
     if (service == "shell") return shell_open(args, call.reply);
     if (service == "process") return exit_process(args, call.reply);
+    if (service == "sql") return sql_service(op, args, std::move(call.reply));
     if (service == "image") return resolve(image_operation(resources, op, args), call.reply);
     if (service == "resources") return call.reply.resolve(resources.close(args.value("rid", 0u)));
     if (service == "path") return resolve(path_operation(AppFolders{config.identifier}, op, args), call.reply);
@@ -311,6 +313,25 @@ struct Shell::Impl {
     }
   }
 
+  // Statements run on the database's own worker; the answer finds its way
+  // back to the calling page by itself.
+  void sql_service(std::string_view op, const Json& args, Reply reply) {
+    auto shared = std::make_shared<Reply>(std::move(reply));
+    auto done = [shared](Result<Json> result) {
+      if (result) {
+        shared->resolve(std::move(*result));
+      } else {
+        shared->reject(result.error().message());
+      }
+    };
+    std::string db = text_arg(args, "db");
+    Json values = args.value("values", Json::array());
+    if (op == "load") return sql->load(db, done);
+    if (op == "execute") return sql->execute(db, text_arg(args, "query"), std::move(values), done);
+    if (op == "select") return sql->select(db, text_arg(args, "query"), std::move(values), done);
+    sql->close(db, done);
+  }
+
   void exit_process(const Json& args, Reply& reply) {
     auto code = args.find("code");
     exit_code = code != args.end() && code->is_number_integer() ? code->get<int>() : 0;
@@ -320,6 +341,7 @@ struct Shell::Impl {
   }
 
   ResourceTable resources;
+  std::unique_ptr<SqlService> sql;
   int exit_code = 0;
   bool exit_requested = false;
   EventSink* this_sink = nullptr;
@@ -498,6 +520,12 @@ Result<std::unique_ptr<Shell>> Shell::create(AppConfig config, CommandHandler co
       context, kScheme,
       +[](WebKitURISchemeRequest* request, gpointer self) { static_cast<Impl*>(self)->serve(request); },
       impl.get(), nullptr);
+
+  std::vector<std::string> preload;
+  for (const auto& name : impl->config.services["sql"]["preload"]) preload.push_back(name.get<std::string>());
+  auto sql = SqlService::start(impl->options.config_dir, preload);
+  if (!sql) return Error::format("the SQL service cannot start: {}", sql.error().message());
+  impl->sql = std::move(*sql);
 
 #ifdef TVK_TEST_HOOKS
   if (impl->options.automation) {

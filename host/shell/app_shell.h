@@ -21,6 +21,7 @@ using CommandHandler = std::function<bool(Call&)>;
 struct ShellOptions {
   std::string data_dir;        // persistent website data (local storage)
   std::string cache_dir;
+  std::string config_dir;      // the SQL service's databases
   bool automation = false;     // test-hooks builds only: driven by WebDriver
 };
 

@@ -67,6 +67,13 @@ if command -v gnome-keyring-daemon >/dev/null; then
 fi
 for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.05; done
 
+# The desktop's browser launcher, replaced by one that only records what it
+# was asked to open.
+mkdir -p "$TVK_E2E_SCRATCH/bin"
+printf '#!/bin/sh\nprintf "%%s\\n" "$*" >> "%s/xdg-open.log"\n' "$log" > "$TVK_E2E_SCRATCH/bin/xdg-open"
+chmod +x "$TVK_E2E_SCRATCH/bin/xdg-open"
+export PATH="$TVK_E2E_SCRATCH/bin:$PATH" TVK_XDG_OPEN_LOG="$log/xdg-open.log"
+
 port="$(node -e 'const s=require("net").createServer().listen(0,"127.0.0.1",()=>{console.log(s.address().port);s.close()})')"
 WebKitWebDriver --host=127.0.0.1 --port="$port" >"$log/webdriver.log" 2>&1 &
 driver_pid=$!

@@ -139,13 +139,25 @@ TEST_F(StatementsTest, ErrorsAreSqlitesOwnText) {
       {"SELEC 1", R"(near "SELEC": syntax error)"},
       {"SELECT * FROM missing", "no such table: missing"},
       {"INSERT INTO u VALUES (1)", "UNIQUE constraint failed: u.a"},
-      {"SELECT \"a\" FROM u WHERE a = \"x\"", R"(no such column: "x" - should this be a string literal in single-quotes?)"},
+      // Double quotes name columns only, never a string.
+      {"SELECT \"a\" FROM u WHERE a = \"x\"",
+       R"(no such column: "x" - should this be a string literal in single-quotes?)"},
       {"SELECT load_extension('x')", "no such function: load_extension"},
   };
   for (const auto& [sql, want] : cases) {
     SCOPED_TRACE(sql);
     EXPECT_EQ(error_of(execute(sql)), want);
   }
+}
+
+TEST_F(StatementsTest, TheBuiltSqliteHasTheChosenOptions) {
+  EXPECT_EQ(ok(select("SELECT sqlite_compileoption_used('THREADSAFE=1') AS threadsafe,"
+                      " sqlite_compileoption_used('ENABLE_FTS5') AS fts5,"
+                      " sqlite_compileoption_used('ENABLE_RTREE') AS rtree,"
+                      " sqlite_compileoption_used('DQS=0') AS dqs"))
+                .dump(),
+            R"([{"threadsafe":1,"fts5":1,"rtree":1,"dqs":1}])");
+  ok(execute("CREATE VIRTUAL TABLE f USING fts5(body); CREATE VIRTUAL TABLE r USING rtree(id, x0, x1)"));
 }
 
 TEST_F(StatementsTest, AFailedStatementStopsTheRestOfTheText) {

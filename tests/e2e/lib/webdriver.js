@@ -71,6 +71,10 @@ export class Session {
     return this.#call('GET', '/window/handles');
   }
 
+  switchToWindow(handle) {
+    return this.#call('POST', '/window', { handle });
+  }
+
   closeWindow() {
     return this.#call('DELETE', '/window');
   }

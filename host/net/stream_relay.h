@@ -1,0 +1,45 @@
+// stream_chat_request and abort_chat_stream: one streamed chat answer
+// relayed to the page as "chat-stream-…" events, one per data line.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "commands/api_request.h"
+#include "commands/call.h"
+#include "core/result.h"
+#include "net/http_client.h"
+#include "net/text_decode.h"
+
+namespace tvk::net {
+
+// A line longer than this is a broken read rather than an unbounded buffer.
+inline constexpr std::size_t kMaxStreamLine = 4 * 1024 * 1024;
+
+// Turns body pieces into the payloads of "data: " lines.
+class EventLineReader {
+public:
+  enum class Status { reading, done, line_too_long };
+
+  explicit EventLineReader(std::size_t max_line = kMaxStreamLine) : max_line_(max_line) {}
+
+  // Decodes `piece` (a character split across pieces comes out whole) and
+  // hands every complete data line's payload to `on_chunk`, in order. Stops
+  // at the end marker; what follows it is dropped.
+  Status feed(std::string_view piece, const std::function<void(std::string)>& on_chunk);
+
+private:
+  Utf8Decoder decoder_;
+  std::string buffer_;
+  std::size_t max_line_;
+};
+
+// Trims Unicode White_Space at both ends of UTF-8 text.
+std::string_view trim_white_space(std::string_view text);
+
+Result<Json> stream_chat_request(const Transport& transport, EventSink* events, const ApiRequest& req);
+void abort_chat_stream();
+
+}  // namespace tvk::net

@@ -1,0 +1,96 @@
+// The shell's services as each window may call them, and the page scripts.
+import assert from 'node:assert/strict';
+import { existsSync, readFileSync } from 'node:fs';
+import { after, before, describe, test } from 'node:test';
+
+import { endApp, invoke, startApp, waitFor } from './lib/app.js';
+
+const refused = (name) => `Command ${name} not allowed by ACL`;
+
+async function openWindow(session, label) {
+  const before = await session.windowHandles();
+  const created = await invoke(session, 'plugin:window|create', { label, url: '/' });
+  assert.equal(created.ok, true, created.error);
+  const handle = await waitFor(`the ${label} window`, async () => {
+    const now = await session.windowHandles();
+    return now.find((h) => !before.includes(h));
+  });
+  return handle;
+}
+
+describe('services', () => {
+  let session;
+  let mainHandle;
+  before(async () => {
+    session = await startApp();
+    [mainHandle] = await session.windowHandles();
+  });
+  after(async () => {
+    if (session) await endApp(session);
+  });
+
+  test('main is refused what no window may call, and gets what it may', async () => {
+    for (const name of ['plugin:updater|check', 'plugin:global-shortcut|register', 'plugin:window|set_title']) {
+      assert.deepEqual(await invoke(session, name, { title: 'x' }), { ok: false, error: refused(name) });
+    }
+    assert.deepEqual(await invoke(session, 'plugin:window|is_decorated', {}), { ok: true, value: false });
+    assert.deepEqual(await invoke(session, 'plugin:app|version', {}), { ok: true, value: '1.53.129' });
+  });
+
+  test('the page reaches its database through the SQL service', async () => {
+    const sql = (op, args) => invoke(session, `plugin:sql|${op}`, { db: 'sqlite:tvk.db', ...args });
+    assert.deepEqual(await sql('load', {}), { ok: true, value: 'sqlite:tvk.db' });
+    assert.equal((await sql('execute', { query: 'CREATE TABLE t(a, b)', values: [] })).ok, true);
+    const inserted = await sql('execute', { query: 'INSERT INTO t(a, b) VALUES ($2, $1)', values: ['x', 'y'] });
+    assert.deepEqual(inserted, { ok: true, value: { rowsAffected: 1, lastInsertId: 1 } });
+    assert.deepEqual(await sql('select', { query: 'SELECT a, b FROM t', values: [] }), {
+      ok: true,
+      value: [{ a: 'y', b: 'x' }],
+    });
+    const typed = await sql('select', { query: 'SELECT $1 AS i, $2 AS r, $3 AS s, $4 AS n', values: [7, 2.5, 'é', null] });
+    assert.deepEqual(typed.value, [{ i: 7, r: 2.5, s: 'é', n: null }]);
+    for (const name of ['sqlite:other.db', 'sqlite:/tmp/x.db', '/etc/passwd']) {
+      assert.equal((await invoke(session, 'plugin:sql|load', { db: name })).ok, false, name);
+    }
+    const config = process.env.XDG_CONFIG_HOME;
+    assert.ok(existsSync(`${config}/example.quorlan.VantoDesktopCommand/tvk.db`));
+    await sql('execute', { query: 'DROP TABLE t', values: [] });
+  });
+
+  test('a link meant for a new window goes to the browser and the page stays', async () => {
+    const href = await session.execute(
+      `document.body.insertAdjacentHTML('beforeend',
+         '<a id="out" href="https://example.com/docs?a=1" target="_blank"><span id="inner">docs</span></a>');
+       document.getElementById('inner').click();
+       return location.href;`,
+    );
+    assert.equal(href, 'app://localhost/');
+    const log = process.env.TVK_XDG_OPEN_LOG;
+    const opened = await waitFor('the browser launcher', () => existsSync(log) && readFileSync(log, 'utf8'));
+    assert.equal(opened, 'https://example.com/docs?a=1\n');
+    assert.equal(await session.url(), 'app://localhost/');
+  });
+
+  test('a window with another label may call commands but no service', async () => {
+    await session.switchToWindow(await openWindow(session, 'other'));
+    assert.deepEqual(await invoke(session, 'get_install_locale', {}), { ok: true, value: null });
+    assert.deepEqual(await invoke(session, 'plugin:app|version', {}), {
+      ok: false,
+      error: refused('plugin:app|version'),
+    });
+    await session.closeWindow();
+    await session.switchToWindow(mainHandle);
+  });
+
+  test('quickchat may not end the process; main may', async () => {
+    await session.switchToWindow(await openWindow(session, 'quickchat'));
+    assert.deepEqual(await invoke(session, 'plugin:process|exit', { code: 0 }), {
+      ok: false,
+      error: refused('plugin:process|exit'),
+    });
+    await session.switchToWindow(mainHandle);
+    // The process ends before it can answer; the session goes with it.
+    await invoke(session, 'plugin:process|exit', { code: 0 }).catch(() => {});
+    session = await endApp(session).then(() => null, () => null);
+  });
+});
