@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
-import { endApp, invoke, startApp, waitFor } from './lib/app.js';
+import { endApp, invoke, run, startApp, waitFor } from './lib/app.js';
 
 const refused = (name) => `Command ${name} not allowed by ACL`;
 
@@ -55,6 +55,36 @@ describe('services', () => {
     const config = process.env.XDG_CONFIG_HOME;
     assert.ok(existsSync(`${config}/example.quorlan.VantoDesktopCommand/tvk.db`));
     await sql('execute', { query: 'DROP TABLE t', values: [] });
+  });
+
+  test('native file dialogs answer the chosen path, or null when cancelled', async () => {
+    // Starts the dialog in the page, answers it like a user, then collects the answer.
+    const dialog = async (op, args, answer) => {
+      await session.execute(
+        `window.__dialog = window.__TVK_BRIDGE__.invoke(arguments[0], arguments[1]).then(
+           (value) => ({ ok: true, value }), (error) => ({ ok: false, error }));`,
+        [`plugin:dialog|${op}`, args],
+      );
+      const { stdout } = await waitFor(`the ${op} dialog`, () =>
+        run('xdotool', ['search', '--onlyvisible', '--name', `^${args.title}$`]).catch(() => null),
+      );
+      await run('xdotool', ['windowactivate', '--sync', stdout.trim().split('\n')[0]]);
+      await answer();
+      return session.executeAsync('arguments[0](window.__dialog)');
+    };
+    const cancelled = await dialog('save', { title: 'Export', defaultPath: 'report.pdf' }, () =>
+      run('xdotool', ['key', 'Escape']),
+    );
+    assert.deepEqual(cancelled, { ok: true, value: null });
+    const target = `${process.env.TVK_E2E_SCRATCH}/home/report-2026.pdf`;
+    const saved = await dialog('save', { title: 'Export', defaultPath: 'report.pdf' }, async () => {
+      await run('xdotool', ['key', 'ctrl+a']);
+      await run('xdotool', ['type', '--delay', '5', target]);
+      await run('xdotool', ['key', 'Return']);
+    });
+    assert.deepEqual(saved, { ok: true, value: target });
+    const none = await dialog('open', { title: 'Import', multiple: true }, () => run('xdotool', ['key', 'Escape']));
+    assert.deepEqual(none, { ok: true, value: null });
   });
 
   test('a link meant for a new window goes to the browser and the page stays', async () => {
