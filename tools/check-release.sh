@@ -6,6 +6,9 @@ bin=${1:?usage: check-release.sh <binary>}
 if nm -D --undefined-only "$bin" | grep -q 'webkit_web_context_set_automation_allowed'; then
   echo "release build links the automation hook" >&2; exit 1
 fi
+if strings "$bin" | grep -q 'TVK_STANDIN'; then
+  echo "release build can be pointed at the stand-in" >&2; exit 1
+fi
 if strings "$bin" | grep -q -- '--automation'; then
   echo "release build knows the --automation argument" >&2; exit 1
 fi

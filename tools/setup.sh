@@ -10,7 +10,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 DEBS=(
   build-essential cmake ninja-build pkg-config git ca-certificates
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
-  nlohmann-json3-dev libfmt-dev libbrotli-dev libcurl4-openssl-dev libssl-dev libsecret-1-dev libsecret-tools
+  nlohmann-json3-dev libfmt-dev libbrotli-dev libcurl4-openssl-dev libssl-dev libsecret-1-dev libsecret-tools libidn2-dev openssl
   libgtest-dev googletest clang libclang-rt-14-dev
   xvfb xauth openbox dbus dbus-x11 gnome-keyring x11-utils xdotool imagemagick
   chromium nodejs npm

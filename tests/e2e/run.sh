@@ -74,6 +74,19 @@ printf '#!/bin/sh\nprintf "%%s\\n" "$*" >> "%s/xdg-open.log"\n' "$log" > "$TVK_E
 chmod +x "$TVK_E2E_SCRATCH/bin/xdg-open"
 export PATH="$TVK_E2E_SCRATCH/bin:$PATH" TVK_XDG_OPEN_LOG="$log/xdg-open.log"
 
+# The maker's services, on loopback. A test-hooks host connects the
+# allow-listed names to it and trusts its CA.
+standin_dir="$here/../../tools/standin"
+(cd "$standin_dir" && exec npx --no-install tsx src/main.ts --state "$TVK_E2E_SCRATCH/standin") \
+  >"$log/standin.out" 2>"$log/standin.log" &
+pids+=($!)
+for _ in $(seq 200); do [[ -s "$log/standin.out" ]] && break; sleep 0.05; done
+[[ -s "$log/standin.out" ]] || { echo "run.sh: the stand-in did not start" >&2; cat "$log/standin.log" >&2; exit 2; }
+ready="$(head -n1 "$log/standin.out")"
+export TVK_STANDIN_ADDR="127.0.0.1:$(node -e 'console.log(JSON.parse(process.argv[1]).port)' "$ready")"
+export TVK_STANDIN_CA="$(node -e 'console.log(JSON.parse(process.argv[1]).ca)' "$ready")"
+export TVK_STANDIN_CONTROL="$(node -e 'console.log(JSON.parse(process.argv[1]).control)' "$ready")"
+
 port="$(node -e 'const s=require("net").createServer().listen(0,"127.0.0.1",()=>{console.log(s.address().port);s.close()})')"
 WebKitWebDriver --host=127.0.0.1 --port="$port" >"$log/webdriver.log" 2>&1 &
 driver_pid=$!
