@@ -30,6 +30,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
+# Native npm modules build against the installed Node's own headers; node-gyp
+# would otherwise try to download them, and only the registry is reachable.
+if [ -f /usr/include/node/node.h ]; then export npm_config_nodedir=/usr; fi
+
 # npm projects: install exactly what the lock files say, only when they changed.
 for dir in ui tests/e2e tools/standin bench third_party/sqlite; do
   [ -f "$dir/package.json" ] || continue
