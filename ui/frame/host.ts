@@ -187,6 +187,72 @@ export function appVersion(): Promise<string> {
   return pluginCall('app', 'version');
 }
 
+/** A row of a select, keyed by column name. */
+export type SqlRow = Record<string, unknown>;
+
+export interface SqlExecuteResult {
+  rowsAffected: number;
+  lastInsertId: number;
+}
+
+/** Opens a database of the SQL service; resolves with the identifier later calls use. */
+export function sqlLoad(db: string): Promise<string> {
+  return pluginCall('sql', 'load', { db });
+}
+
+/** Runs a statement with values bound to $1…$N. */
+export function sqlExecute(db: string, query: string, values: unknown[] = []): Promise<SqlExecuteResult> {
+  return pluginCall('sql', 'execute', { db, query, values });
+}
+
+/** Runs a query with values bound to $1…$N; resolves with its rows. */
+export function sqlSelect<T = SqlRow>(db: string, query: string, values: unknown[] = []): Promise<T[]> {
+  return pluginCall('sql', 'select', { db, query, values });
+}
+
+export function sqlClose(db: string): Promise<void> {
+  return pluginCall('sql', 'close', { db });
+}
+
+/** Writes a credential-store entry (at most 1,280 UTF-16 units). */
+export function keychainSet(key: string, value: string): Promise<void> {
+  return invoke('store_credential', { key, value });
+}
+
+/** Reads a credential-store entry; null when there is none. */
+export async function keychainGet(key: string): Promise<string | null> {
+  return (await invoke<string | null | undefined>('get_credential', { key })) ?? null;
+}
+
+/** Removes a credential-store entry; succeeds when there was none. */
+export function keychainDelete(key: string): Promise<void> {
+  return invoke('delete_credential', { key });
+}
+
+export interface ApiRequest {
+  url: string;
+  method: string;
+  headers: Record<string, string>;
+  body?: string | null;
+}
+
+export interface ApiResponse {
+  status: number;
+  body: string;
+  /** Names in lower case. */
+  headers: Record<string, string>;
+}
+
+/** Sends one request through the host's HTTP bridge; a non-2xx status is an answer, not an error. */
+export function sendHttpRequest(req: ApiRequest): Promise<ApiResponse> {
+  return invoke('http_request', { req: { ...req, body: req.body ?? null } });
+}
+
+/** Opens an address with the system's default handler. */
+export function shellOpen(url: string): Promise<void> {
+  return pluginCall('shell', 'open', { path: url });
+}
+
 /**
  * Test seam: replaces the channel to the host (null: back to the real one)
  * and forgets every pending call and listener.

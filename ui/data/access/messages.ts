@@ -1,0 +1,60 @@
+// Messages of the signed-in user and the totals over them.
+import type { ChatMessage } from '../chatRecords';
+import { getDb } from '../db/database';
+import { syncMessage } from '../sync/conversationSync';
+import { getCurrentUserId } from './currentUser';
+import { MESSAGE_COLUMNS, messageToRow, rowToMessage } from './messageRow';
+
+const INSERT_MESSAGE = `INSERT OR REPLACE INTO messages (${MESSAGE_COLUMNS.join(', ')}) VALUES (${MESSAGE_COLUMNS.map(
+  (_, i) => `$${i + 1}`,
+).join(', ')})`;
+
+export async function loadMessages(convId: string): Promise<ChatMessage[]> {
+  const user = await getCurrentUserId();
+  if (!user) return [];
+  const db = await getDb();
+  const rows = await db.select<Record<string, unknown>>(
+    'SELECT * FROM messages WHERE conv_id = $1 AND user_id = $2 ORDER BY ts ASC',
+    [convId, user],
+  );
+  return rows.map(rowToMessage);
+}
+
+/** Resolves true when a row was written (someone is signed in). */
+export async function writeMessageLocal(m: ChatMessage): Promise<boolean> {
+  const user = await getCurrentUserId();
+  if (!user) return false;
+  const db = await getDb();
+  await db.execute(INSERT_MESSAGE, messageToRow(m, user));
+  return true;
+}
+
+/** Stores the message; one with visible content is also handed to the sync. */
+export async function saveMessage(m: ChatMessage): Promise<void> {
+  if ((await writeMessageLocal(m)) && /\S/.test(m.content)) void syncMessage(m).catch(() => {});
+}
+
+export async function loadTotalSavings(): Promise<{ totalTokensSaved: number; totalCostSaved: number }> {
+  const user = await getCurrentUserId();
+  if (!user) return { totalTokensSaved: 0, totalCostSaved: 0 };
+  const db = await getDb();
+  const rows = await db.select<{ tokens: number | null; cost: number | null }>(
+    `SELECT SUM(tokens_saved) AS tokens,
+            SUM(CASE WHEN customer_savings IS NOT NULL AND customer_savings > 0 THEN customer_savings
+                     ELSE ABS(COALESCE(cost_with_vanto, 0) - COALESCE(cost_without_vanto, 0)) END) AS cost
+       FROM messages WHERE user_id = $1`,
+    [user],
+  );
+  return { totalTokensSaved: rows[0]?.tokens ?? 0, totalCostSaved: rows[0]?.cost ?? 0 };
+}
+
+export async function loadTotalTokensUsed(): Promise<number> {
+  const user = await getCurrentUserId();
+  if (!user) return 0;
+  const db = await getDb();
+  const rows = await db.select<{ total: number | null }>(
+    "SELECT SUM(compressed_tokens) AS total FROM messages WHERE user_id = $1 AND role = 'assistant'",
+    [user],
+  );
+  return rows[0]?.total ?? 0;
+}
