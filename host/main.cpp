@@ -92,6 +92,14 @@ int run_app(int argc, char** argv) {
   options.automation = g_getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
   for (const auto& a : args) options.automation |= a == "--automation";
 #endif
+  Shell* running = nullptr;
+  options.on_second_instance = [&running](const std::vector<std::string>& later) {
+    for (const auto& arg : later) {
+      if (!arg.starts_with(kDeepLinkPrefix)) continue;
+      if (running) running->emit("deeplink-received", Json(arg));
+      return;
+    }
+  };
   auto shell = Shell::create(std::move(*config), [&commands](Call& call) { return commands.invoke_handler(call); },
                              options);
   if (!shell) {
@@ -101,7 +109,8 @@ int run_app(int argc, char** argv) {
 
   // 7. The event loop: windows first, then the setup step (tray and Alt+L
   // come with their own work), then the page's commands.
-  return (*shell)->run(argc, argv, [] {});
+  running = shell->get();
+  return running->run(args, [] {});
 }
 
 }  // namespace

@@ -342,6 +342,7 @@ struct Shell::Impl {
 
   ResourceTable resources;
   std::unique_ptr<SqlService> sql;
+  bool remote = false;  // another host of this user runs; hand over and end
   int exit_code = 0;
   bool exit_requested = false;
   EventSink* this_sink = nullptr;
@@ -477,6 +478,24 @@ struct Shell::Impl {
     return nullptr;
   }
 
+  // A later launch handed over: bring main forward, then let the host look
+  // at the arguments (a deep link goes to the page).
+  void on_second_instance(GVariant* parameter) {
+    GVariantIter* list = nullptr;
+    const char* cwd = nullptr;
+    g_variant_get(parameter, "(as&s)", &list, &cwd);
+    std::vector<std::string> args;
+    const char* arg = nullptr;
+    while (g_variant_iter_next(list, "&s", &arg)) args.emplace_back(arg);
+    g_variant_iter_free(list);
+    if (Window* main = find_window("main")) {
+      gtk_widget_show(GTK_WIDGET(main->gtk));
+      gtk_window_deiconify(main->gtk);
+      gtk_window_present(main->gtk);
+    }
+    if (options.on_second_instance) options.on_second_instance(args);
+  }
+
   void activate() {
     if (started) {
       // A later activation (another launch handing over) brings main forward.
@@ -504,6 +523,26 @@ Result<std::unique_ptr<Shell>> Shell::create(AppConfig config, CommandHandler co
 
   impl->app = gtk_application_new(impl->config.identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
   if (!impl->app) return Error::format("invalid application identifier {}", impl->config.identifier);
+
+  // One running host per user: the session bus is the user's, so a later
+  // launch can only reach a host of the same user. It hands its arguments
+  // over whole, as a list, and ends.
+  GSimpleAction* hand_over = g_simple_action_new("second-instance", G_VARIANT_TYPE("(ass)"));
+  g_signal_connect(hand_over, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant* parameter, gpointer self) {
+                     static_cast<Impl*>(self)->on_second_instance(parameter);
+                   }),
+                   impl.get());
+  g_action_map_add_action(G_ACTION_MAP(impl->app), G_ACTION(hand_over));
+  g_object_unref(hand_over);
+  GError* raw_error = nullptr;
+  if (!g_application_register(G_APPLICATION(impl->app), nullptr, &raw_error)) {
+    GErrorPtr error(raw_error);
+    return Error::format("cannot register the application: {}", error ? error->message : "unknown error");
+  }
+  if (g_application_get_is_remote(G_APPLICATION(impl->app))) {
+    impl->remote = true;
+    return std::unique_ptr<Shell>(new Shell(std::move(impl)));
+  }
 
   GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
       "base-data-directory", impl->options.data_dir.c_str(), "base-cache-directory",
@@ -538,21 +577,30 @@ Result<std::unique_ptr<Shell>> Shell::create(AppConfig config, CommandHandler co
   return std::unique_ptr<Shell>(new Shell(std::move(impl)));
 }
 
-int Shell::run(int argc, char** argv, std::function<void()> on_ready) {
+int Shell::run(const std::vector<std::string>& args, std::function<void()> on_ready) {
   Impl* impl = impl_.get();
+  if (impl->remote) {
+    GCharPtr cwd(g_get_current_dir());
+    GVariantBuilder list;
+    g_variant_builder_init(&list, G_VARIANT_TYPE("as"));
+    for (const auto& arg : args) g_variant_builder_add(&list, "s", arg.c_str());
+    g_action_group_activate_action(G_ACTION_GROUP(impl->app), "second-instance",
+                                   g_variant_new("(ass)", &list, cwd.get()));
+    if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(impl->app))) {
+      g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+    }
+    // The process ends now; finalizing a registered application that never
+    // ran only earns a warning on standard error.
+    impl->app = nullptr;
+    return 0;
+  }
   impl->on_ready = std::move(on_ready);
   g_signal_connect(impl->app, "activate",
                    G_CALLBACK(+[](GApplication*, gpointer self) { static_cast<Impl*>(self)->activate(); }),
                    impl);
-  GError* raw_error = nullptr;
-  if (!g_application_register(G_APPLICATION(impl->app), nullptr, &raw_error)) {
-    GErrorPtr error(raw_error);
-    std::fprintf(stderr, "failed to start the application: %s\n", error ? error->message : "unknown error");
-    return 101;
-  }
   // The shell takes no options of its own; the host reads its arguments itself.
-  (void)argc;
-  char* own_argv[] = {argv[0], nullptr};
+  char program[] = "vanto-desktop-command";
+  char* own_argv[] = {program, nullptr};
   int status = g_application_run(G_APPLICATION(impl->app), 1, own_argv);
   return impl->exit_requested ? impl->exit_code : status;
 }

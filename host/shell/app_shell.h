@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "commands/call.h"
 #include "config/app_config.h"
@@ -23,6 +24,8 @@ struct ShellOptions {
   std::string cache_dir;
   std::string config_dir;      // the SQL service's databases
   bool automation = false;     // test-hooks builds only: driven by WebDriver
+  // A later launch's arguments, on the UI thread, after main was raised.
+  std::function<void(const std::vector<std::string>& args)> on_second_instance;
 };
 
 class Shell final : public EventSink {
@@ -33,10 +36,11 @@ public:
   Shell(const Shell&) = delete;
   Shell& operator=(const Shell&) = delete;
 
-  // Registers the application (single instance) and runs the event loop.
-  // `on_ready` runs once, on the UI thread, after the configured windows are
-  // made and before the page's first command. Returns the loop's exit code.
-  int run(int argc, char** argv, std::function<void()> on_ready);
+  // Runs the event loop; `on_ready` runs once, on the UI thread, after the
+  // configured windows are made and before the page's first command. When
+  // another host of this user already runs, hands `args` to it instead and
+  // answers 0. Returns the exit code.
+  int run(const std::vector<std::string>& args, std::function<void()> on_ready);
 
   // Any thread. Events reach each page in the order they were emitted,
   // batched into one script call per main-loop wake-up.

@@ -134,6 +134,7 @@ export function pluginCall<T>(service: string, operation: string, args?: Record<
  * Resolves with a function that stops delivery.
  */
 export async function listen<T>(event: string, handler: EventHandler<T>): Promise<() => void> {
+  await connect();
   const hostId = await pluginCall<unknown>('event', 'listen', { event, target: currentWindowLabel() });
   const l: Listener = { handler: handler as EventHandler<unknown>, hostId, active: true };
   const list = listeners.get(event) ?? [];
