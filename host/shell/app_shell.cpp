@@ -15,6 +15,7 @@
 #include "shell/capabilities.h"
 #include "shell/dialogs.h"
 #include "shell/image_ops.h"
+#include "shell/menu_ops.h"
 #include "shell/open_link.h"
 #include "shell/path_ops.h"
 #include "shell/window_ops.h"
@@ -222,6 +223,8 @@ struct Shell::Impl {
     if (service == "shell") return shell_open(args, call.reply);
     if (service == "process") return exit_process(args, call.reply);
     if (service == "sql") return sql_service(op, args, std::move(call.reply));
+    if (service == "menu") return resolve(menus.operation(op, args, window.gtk), call.reply);
+    if (service == "tray") return resolve(trays.operation(op, args), call.reply);
     if (service == "image") return resolve(image_operation(resources, op, args), call.reply);
     if (service == "resources") return call.reply.resolve(resources.close(args.value("rid", 0u)));
     if (service == "path") return resolve(path_operation(AppFolders{config.identifier}, op, args), call.reply);
@@ -341,6 +344,8 @@ struct Shell::Impl {
   }
 
   ResourceTable resources;
+  MenuModel menus{[this](const std::string& id) { queue_event("menu-event", Json(id), std::nullopt); }};
+  TrayIcons trays{menus, [this](const Json& e) { queue_event("tray-event", e, std::nullopt); }};
   std::unique_ptr<SqlService> sql;
   bool remote = false;  // another host of this user runs; hand over and end
   int exit_code = 0;
