@@ -11,6 +11,7 @@
 #include "commands/command_layer.h"
 #include "config/app_config.h"
 #include "launch_state.h"
+#include "platform/url_scheme.h"
 #include "product.h"
 #include "shell/app_shell.h"
 #include "shell/worker_pool.h"
@@ -68,7 +69,8 @@ int run_app(int argc, char** argv) {
   // 2. A deep link that started the process waits for the page.
   auto args = text_arguments(argc, argv);
   capture_launch_deeplink(args);
-  // 3. URL scheme registration comes with deep-link hand-over.
+  // 3. The quorlan-tvk handler, written only when its command changed.
+  platform::register_url_scheme();
 
   // 4. Assemble: the command layer and its task runtime.
   WorkerPool workers(4);

@@ -3,6 +3,7 @@
 #include "install_locale.h"
 #include "launch_state.h"
 #include "net/net_bodies.h"
+#include "signin/signin_bodies.h"
 #include "platform/platform_bodies.h"
 
 namespace tvk {
@@ -21,12 +22,9 @@ CommandBodies make_command_bodies() {
   bodies.take_launch_deeplink = [](Context&, const TakeLaunchDeeplinkArgs&) -> Result<Json> {
     return text_or_null(take_launch_deeplink());
   };
-  bodies.oidc_cancel_callback = [](Context&, const OidcCancelCallbackArgs&) -> Result<Json> {
-    signin_cancel_flag = true;
-    return Json(nullptr);
-  };
   install_platform_bodies(bodies);
   install_net_bodies(bodies);
+  install_signin_bodies(bodies);
   return bodies;
 }
 

@@ -17,6 +17,7 @@
 #include "shell/image_ops.h"
 #include "shell/menu_ops.h"
 #include "shell/open_link.h"
+#include "shell/page_view.h"
 #include "shell/path_ops.h"
 #include "shell/window_ops.h"
 #include "sql/sql_service.h"
@@ -32,12 +33,6 @@ namespace tvk {
 namespace {
 
 constexpr const char* kScheme = "app";
-constexpr std::string_view kOrigin = "app://localhost";
-
-bool is_own_origin(std::string_view uri) {
-  return uri.starts_with(kOrigin) && (uri.size() == kOrigin.size() || uri[kOrigin.size()] == '/');
-}
-
 struct Window {
   std::string label;
   GtkWindow* gtk = nullptr;   // owned by the application
@@ -354,91 +349,12 @@ struct Shell::Impl {
 
   // -- windows ----------------------------------------------------------------
 
-  // The page's alert shows a native message box and returns at once; its
-  // confirm waits for the answer and returns a real boolean, so both
-  // `if (confirm(…))` and `if (await confirm(…))` act only on a yes.
-  static gboolean show_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog) {
-    auto type = webkit_script_dialog_get_dialog_type(dialog);
-    if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
-    auto* parent = GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view)));
-    Json args{{"message", webkit_script_dialog_get_message(dialog)},
-              {"title", gtk_window_get_title(parent) ? gtk_window_get_title(parent) : ""}};
-    if (type == WEBKIT_SCRIPT_DIALOG_ALERT) {
-      run_dialog(parent, "message", args, Reply([](bool, Json) {}));
-      return TRUE;
-    }
-    webkit_script_dialog_ref(dialog);
-    run_dialog(parent, "confirm", args, Reply([dialog](bool ok, Json answer) {
-                 webkit_script_dialog_confirm_set_confirmed(dialog, ok && answer.is_boolean() && answer.get<bool>());
-                 webkit_script_dialog_close(dialog);
-                 webkit_script_dialog_unref(dialog);
-               }));
-    return TRUE;
-  }
-
   WebKitWebView* make_view(const std::shared_ptr<Window>& window) {
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
-    webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler,
-                                                                           kBridgeWorld);
     std::weak_ptr<Window> weak = window;
-    connect_signal<gboolean, WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*>(
-        content, "script-message-with-reply-received::tvk",
-        [this, weak](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply) -> gboolean {
-          if (auto w = weak.lock()) on_message(w, value, reply);
-          return TRUE;
-        });
-    std::string source = bridge_script(window->label);
-    const gchar* allow[] = {"app://localhost/*", nullptr};
-    WebKitUserScript* script = webkit_user_script_new_for_world(
-        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-        kBridgeWorld, allow, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
-
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),
-                                              "user-content-manager", content,
-                                              "is-controlled-by-automation", options.automation ? TRUE : FALSE,
-                                              nullptr));
-    g_object_unref(content);
-
-    WebKitSettings* settings = webkit_web_view_get_settings(view);
-    webkit_settings_set_enable_developer_extras(settings, options.automation);
-    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-
-    // Never leave our origin: a link, a script or a dropped file that would
-    // replace the page is refused, and no new web view is ever made.
-    g_signal_connect(view, "decide-policy",
-                     G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
-                                    WebKitPolicyDecisionType type, gpointer) -> gboolean {
-                       if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-                         webkit_policy_decision_ignore(decision);
-                         return TRUE;
-                       }
-                       if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-                       auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-                       WebKitNavigationAction* action =
-                           webkit_navigation_policy_decision_get_navigation_action(navigation);
-                       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-                       std::string_view target = uri ? uri : "";
-                       if (is_own_origin(target) || target == "about:blank" || target == "about:srcdoc") {
-                         return FALSE;
-                       }
-                       webkit_policy_decision_ignore(decision);
-                       return TRUE;
-                     }),
-                     nullptr);
-    g_signal_connect(view, "script-dialog", G_CALLBACK(+[](WebKitWebView* view, WebKitScriptDialog* dialog,
-                                                            gpointer) -> gboolean {
-                       return show_script_dialog(view, dialog);
-                     }),
-                     nullptr);
-    g_signal_connect(view, "create",
-                     G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
-                       return nullptr;
-                     }),
-                     nullptr);
-    return view;
+    return make_page_view(context.get(), window->label, options.automation,
+                          [this, weak](JSCValue* value, WebKitScriptMessageReply* reply) {
+                            if (auto w = weak.lock()) on_message(w, value, reply);
+                          });
   }
 
   void make_window(const WindowConfig& wc) {
@@ -472,7 +388,7 @@ struct Shell::Impl {
     windows.push_back(window);
 
     std::string path = wc.url == "/index.html" ? "/" : wc.url;
-    webkit_web_view_load_uri(window->view, (std::string(kOrigin) + path).c_str());
+    webkit_web_view_load_uri(window->view, (std::string(kPageOrigin) + path).c_str());
     gtk_widget_show_all(gtk_window);
   }
 

@@ -5,9 +5,11 @@ import { readFileSync } from "node:fs";
 import { request as httpsRequest } from "node:https";
 import { fileURLToPath } from "node:url";
 
+import type { SignInView } from "./src/account.ts";
 import type { RecordedRequest } from "./src/recording.ts";
 import type { Script } from "./src/scripting.ts";
 
+export type { SignInSettings, SignInView } from "./src/account.ts";
 export type { RecordedRequest } from "./src/recording.ts";
 export type { Script, Piece, ByteSource } from "./src/scripting.ts";
 
@@ -33,10 +35,10 @@ export class StandInClient {
   ) {}
 
   /** Starts the stand-in; `stateDir` keeps the CA and certificate between runs. */
-  static async start(stateDir: string, port = 0): Promise<StandInClient> {
+  static async start(stateDir: string, port = 0, issuer?: string): Promise<StandInClient> {
     const child = spawn(
       process.execPath,
-      ["--import", "tsx", "src/main.ts", "--state", stateDir, "--port", String(port)],
+      ["--import", "tsx", "src/main.ts", "--state", stateDir, "--port", String(port), ...(issuer ? ["--issuer", issuer] : [])],
       { cwd: here, stdio: ["ignore", "pipe", "inherit"] },
     );
     const line = await new Promise<string>((resolve, reject) => {
@@ -73,6 +75,26 @@ export class StandInClient {
 
   async reset(): Promise<void> {
     await this.call("POST", "/reset");
+  }
+
+  /** The account site's sign-in settings (issuer, token lifetime, test user, profile, product key). */
+  signIn(): Promise<SignInView> {
+    return this.call("GET", "/signin") as Promise<SignInView>;
+  }
+
+  /** Changes some sign-in settings; `user` is merged, `profile` replaced. */
+  configureSignIn(patch: Record<string, unknown>): Promise<SignInView> {
+    return this.call("POST", "/signin", patch) as Promise<SignInView>;
+  }
+
+  /** A one-time code for "api/desktop/token-exchange" that signs in the current test user. */
+  async mintHandoffCode(): Promise<string> {
+    return ((await this.call("POST", "/signin/handoff")) as { code: string }).code;
+  }
+
+  /** Default sign-in settings; every token, session and hand-off code forgotten. */
+  resetSignIn(): Promise<SignInView> {
+    return this.call("POST", "/signin/reset") as Promise<SignInView>;
   }
 
   async stop(): Promise<void> {

@@ -4,14 +4,20 @@
 //   GET  /scripts           the scripts with their use counts
 //   GET  /requests[?since=N] the recorded requests after sequence number N
 //   POST /reset             forget all scripts and recorded requests
+//   GET  /signin            the account site's sign-in settings
+//   POST /signin            change some of them: issuer, accessTokenTtl, user, profile, vantoKey
+//   POST /signin/handoff    mint a one-time hand-off code -> {"code":"…"}
+//   POST /signin/reset      default settings; every token, session and code forgotten
 import type { IncomingMessage, ServerResponse } from "node:http";
 
+import type { AccountSite } from "./account.ts";
 import type { Recorder } from "./recording.ts";
 import { checkScript, type Script, type ScriptBook } from "./scripting.ts";
 
 export interface ControlState {
   recorder: Recorder;
   scripts: ScriptBook;
+  account: AccountSite;
 }
 
 function send(res: ServerResponse, status: number, value: unknown): void {
@@ -53,6 +59,15 @@ export async function handleControl(req: IncomingMessage, res: ServerResponse, s
         state.scripts.clear();
         state.recorder.clear();
         return send(res, 200, { ok: true });
+      case "GET /signin":
+        return send(res, 200, state.account.view());
+      case "POST /signin":
+        return send(res, 200, state.account.update(await readJson(req)));
+      case "POST /signin/handoff":
+        return send(res, 200, { code: await state.account.mintHandoffCode() });
+      case "POST /signin/reset":
+        state.account.reset();
+        return send(res, 200, state.account.view());
       default:
         return send(res, 404, { error: `no control route ${route}` });
     }

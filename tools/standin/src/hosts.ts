@@ -16,3 +16,8 @@ export function allowListedHosts(path = productJson): string[] {
   const product = JSON.parse(readFileSync(path, "utf8")) as Record<string, string>;
   return [product.webHost, product.wwwHost, product.apiHost, ...PUBLIC_API_HOSTS].map((h) => h.toLowerCase());
 }
+
+/** The maker's web host: the account site and its sign-in. */
+export function webHost(path = productJson): string {
+  return (JSON.parse(readFileSync(path, "utf8")) as Record<string, string>).webHost.toLowerCase();
+}

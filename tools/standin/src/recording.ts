@@ -18,8 +18,10 @@ export interface RecordedRequest {
   /** The body as UTF-8 text (lossy) and as exact bytes. */
   body: string;
   bodyBase64: string;
-  /** The script that answered, or null for the default answer. */
+  /** The script that answered, or null for a built-in or the default answer. */
   scriptId: number | null;
+  /** The answer's status; null while unanswered or for a silent script. */
+  status: number | null;
 }
 
 export class Recorder {
@@ -41,6 +43,7 @@ export class Recorder {
       body: body.toString("utf8"),
       bodyBase64: body.toString("base64"),
       scriptId: null,
+      status: null,
     };
     this.requests.push(entry);
     return entry;

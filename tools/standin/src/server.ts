@@ -7,10 +7,11 @@ import { createServer as createHttpsServer, type Server as HttpsServer } from "n
 import { readFile } from "node:fs/promises";
 import type { AddressInfo } from "node:net";
 
+import { AccountSite } from "./account.ts";
 import { writeAnswer } from "./answer.ts";
 import { ensureCertificates } from "./certificates.ts";
 import { handleControl } from "./control.ts";
-import { allowListedHosts } from "./hosts.ts";
+import { allowListedHosts, webHost } from "./hosts.ts";
 import { Recorder } from "./recording.ts";
 import { ScriptBook } from "./scripting.ts";
 
@@ -20,6 +21,8 @@ export interface StandInOptions {
   port?: number;
   controlPort?: number;
   hosts?: string[];
+  /** The account site's issuer; absent: "https://<web host>" with the port unless it is 443. */
+  issuer?: string;
 }
 
 export interface StandIn {
@@ -29,6 +32,7 @@ export interface StandIn {
   hosts: string[];
   recorder: Recorder;
   scripts: ScriptBook;
+  account: AccountSite;
   close(): Promise<void>;
 }
 
@@ -64,6 +68,7 @@ export async function startStandIn(options: StandInOptions): Promise<StandIn> {
   const files = await ensureCertificates(options.stateDir, hosts);
   const recorder = new Recorder();
   const scripts = new ScriptBook();
+  let account: AccountSite | null = null;
 
   const https = createHttpsServer(
     { key: await readFile(files.key), cert: await readFile(files.cert), requestTimeout: 0 },
@@ -75,17 +80,32 @@ export async function startStandIn(options: StandInOptions): Promise<StandIn> {
         return;
       }
       const entry = recorder.record(req, body);
+      // Scripts come first, so a test can break any built-in answer.
       const script = scripts.take(req.method ?? "", req.headers.host ?? "", req.url ?? "");
-      if (!script) return defaultAnswer(req, res);
-      entry.scriptId = script.id;
-      await writeAnswer(req.socket, script, req.method === "HEAD");
+      if (script) {
+        entry.scriptId = script.id;
+        entry.status = script.silence ? null : (script.status ?? 200);
+        return writeAnswer(req.socket, script, req.method === "HEAD");
+      }
+      res.on("finish", () => (entry.status = res.statusCode));
+      if (account?.serves(req.headers.host ?? "", req.url ?? "")) return account.handle(req, res, body);
+      defaultAnswer(req, res);
     },
   );
   const control = createHttpServer((req, res) => {
-    void handleControl(req, res, { recorder, scripts });
+    void handleControl(req, res, { recorder, scripts, account: account! });
   });
 
   const port = await listen(https, options.port ?? 0);
+  // The issuer names the real port, as the page's account-site setting does.
+  let site: AccountSite;
+  try {
+    site = new AccountSite(webHost(), options.issuer ?? `https://${webHost()}${port === 443 ? "" : `:${port}`}`);
+  } catch (err) {
+    await close(https);
+    throw err;
+  }
+  account = site;
   const controlPort = await listen(control, options.controlPort ?? 0);
   return {
     port,
@@ -94,6 +114,7 @@ export async function startStandIn(options: StandInOptions): Promise<StandIn> {
     hosts,
     recorder,
     scripts,
+    account: site,
     close: async () => {
       await Promise.all([close(https), close(control)]);
     },

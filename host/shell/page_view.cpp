@@ -1,0 +1,109 @@
+#include "shell/page_view.h"
+
+#include <gtk/gtk.h>
+
+#include "shell/bridge_script.h"
+#include "shell/dialogs.h"
+#include "shell/glib_ptr.h"
+
+namespace tvk {
+
+namespace {
+
+// The page's alert shows a native message box and returns at once; its
+// confirm waits for the answer and returns a real boolean, so both
+// `if (confirm(…))` and `if (await confirm(…))` act only on a yes.
+gboolean show_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog) {
+  auto type = webkit_script_dialog_get_dialog_type(dialog);
+  if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
+  auto* parent = GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view)));
+  Json args{{"message", webkit_script_dialog_get_message(dialog)},
+            {"title", gtk_window_get_title(parent) ? gtk_window_get_title(parent) : ""}};
+  if (type == WEBKIT_SCRIPT_DIALOG_ALERT) {
+    run_dialog(parent, "message", args, Reply([](bool, Json) {}));
+    return TRUE;
+  }
+  webkit_script_dialog_ref(dialog);
+  run_dialog(parent, "confirm", args, Reply([dialog](bool ok, Json answer) {
+               webkit_script_dialog_confirm_set_confirmed(dialog, ok && answer.is_boolean() && answer.get<bool>());
+               webkit_script_dialog_close(dialog);
+               webkit_script_dialog_unref(dialog);
+             }));
+  return TRUE;
+}
+
+
+}  // namespace
+
+bool is_own_origin(std::string_view uri) {
+  return uri.starts_with(kPageOrigin) && (uri.size() == kPageOrigin.size() || uri[kPageOrigin.size()] == '/');
+}
+
+WebKitWebView* make_page_view(WebKitWebContext* context, const std::string& window_label, bool automation,
+                              PageMessageHandler on_message) {
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler,
+                                                                         kBridgeWorld);
+  connect_signal<gboolean, WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*>(
+      content, "script-message-with-reply-received::tvk",
+      [on_message = std::move(on_message)](WebKitUserContentManager*, JSCValue* value,
+                                           WebKitScriptMessageReply* reply) -> gboolean {
+        on_message(value, reply);
+        return TRUE;
+      });
+  std::string source = bridge_script(window_label);
+  const gchar* allow[] = {"app://localhost/*", nullptr};
+  WebKitUserScript* script = webkit_user_script_new_for_world(
+      source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      kBridgeWorld, allow, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                            "user-content-manager", content,
+                                            "is-controlled-by-automation", automation ? TRUE : FALSE,
+                                            nullptr));
+  g_object_unref(content);
+
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_enable_developer_extras(settings, automation);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+
+  // Never leave our origin: a link, a script or a dropped file that would
+  // replace the page is refused, and no new web view is ever made.
+  g_signal_connect(view, "decide-policy",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
+                                  WebKitPolicyDecisionType type, gpointer) -> gboolean {
+                     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+                       webkit_policy_decision_ignore(decision);
+                       return TRUE;
+                     }
+                     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+                     auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+                     WebKitNavigationAction* action =
+                         webkit_navigation_policy_decision_get_navigation_action(navigation);
+                     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+                     std::string_view target = uri ? uri : "";
+                     if (is_own_origin(target) || target == "about:blank" || target == "about:srcdoc") {
+                       return FALSE;
+                     }
+                     webkit_policy_decision_ignore(decision);
+                     return TRUE;
+                   }),
+                   nullptr);
+  g_signal_connect(view, "script-dialog", G_CALLBACK(+[](WebKitWebView* view, WebKitScriptDialog* dialog,
+                                                          gpointer) -> gboolean {
+                     return show_script_dialog(view, dialog);
+                   }),
+                   nullptr);
+  g_signal_connect(view, "create",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
+                     return nullptr;
+                   }),
+                   nullptr);
+  return view;
+}
+
+
+}  // namespace tvk
