@@ -1,6 +1,7 @@
 // The host's entry point: the start-up order and its exit codes.
 #include <glib.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -73,8 +74,11 @@ int run_app(int argc, char** argv) {
   platform::register_url_scheme();
 
   // 4. Assemble: the command layer and its task runtime.
-  WorkerPool workers(4);
-  CommandLayer commands(workers, make_command_bodies());
+  // Left to the end of the process on purpose: a body may still block (a
+  // sign-in waiting for its browser, a stream), and closing the window must
+  // not wait for it.
+  auto* workers = new WorkerPool(4, 64);
+  CommandLayer commands(*workers, make_command_bodies());
 
   // 5. Configuration, on its own thread.
   auto config = build_config_on_thread();
@@ -112,7 +116,11 @@ int run_app(int argc, char** argv) {
   // 7. The event loop: windows first, then the setup step (tray and Alt+L
   // come with their own work), then the page's commands.
   running = shell->get();
-  return running->run(args, [] {});
+  int code = running->run(args, [] {});
+  // The shell goes first: the SQL service finishes the statements already
+  // queued before its database closes.
+  shell->reset();
+  return code;
 }
 
 }  // namespace
@@ -122,5 +130,9 @@ int main(int argc, char** argv) {
   // On GPU-less machines WebKit's DMA-BUF renderer costs start-up time and
   // memory for nothing; keep the user's choice if they made one.
   setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
-  return tvk::run_app(argc, argv);
+  int code = tvk::run_app(argc, argv);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  // Workers still blocked in a body are not waited for.
+  _exit(code);
 }

@@ -5,7 +5,8 @@
 
 namespace tvk {
 
-WorkerPool::WorkerPool(unsigned threads) {
+WorkerPool::WorkerPool(unsigned threads, unsigned max_threads) : max_threads_(max_threads) {
+  std::lock_guard lock(lock_);
   for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
 }
 
@@ -22,6 +23,7 @@ void WorkerPool::spawn(std::function<void()> task) {
   {
     std::lock_guard lock(lock_);
     tasks_.push_back(std::move(task));
+    if (idle_ < tasks_.size() && threads_.size() < max_threads_) threads_.emplace_back([this] { run(); });
   }
   wake_.notify_one();
 }
@@ -31,7 +33,9 @@ void WorkerPool::run() {
     std::function<void()> task;
     {
       std::unique_lock lock(lock_);
+      ++idle_;
       wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+      --idle_;
       if (tasks_.empty()) return;
       task = std::move(tasks_.front());
       tasks_.pop_front();

@@ -1,4 +1,6 @@
-// The task runtime of the asynchronous commands: a few threads and a queue.
+// The task runtime of the asynchronous commands. Bodies block (a sign-in
+// waits up to minutes, a stream runs as long as the answer), so the pool grows
+// when every thread is busy, up to a cap, and calls never wait on each other.
 #pragma once
 
 #include <condition_variable>
@@ -14,7 +16,7 @@ namespace tvk {
 
 class WorkerPool final : public TaskRunner {
 public:
-  explicit WorkerPool(unsigned threads);
+  WorkerPool(unsigned threads, unsigned max_threads);
   ~WorkerPool() override;
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
@@ -28,6 +30,8 @@ private:
   std::condition_variable wake_;
   std::deque<std::function<void()>> tasks_;
   bool stopping_ = false;
+  unsigned idle_ = 0;
+  unsigned max_threads_;
   std::vector<std::thread> threads_;
 };
 
