@@ -40,6 +40,10 @@ export interface KvrRecord {
   source?: string;
   trust?: 'high' | 'medium' | 'low' | 'critical';
   kvrVersion?: string;
+  dataSource?: 'training-data' | 'orvex-memory' | 'mixed';
+  dataSourceLabel?: string;
+  /** Only the body-level trust object of a non-streamed answer carries it. */
+  dataSourceBreakdown?: { orvex_pct: number; training_pct: number };
 }
 
 export type BillingMode = 'normal' | 'passive' | 'first-turn' | 'passthrough' | 'degraded';

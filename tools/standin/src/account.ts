@@ -228,6 +228,13 @@ export class AccountSite {
     this.provider.callback()(req, res);
   }
 
+  /** The subject behind an Authorization header, or null when it names no valid token. */
+  async subjectFor(authorization?: string): Promise<string | null> {
+    const match = /^Bearer (\S+)$/.exec(authorization ?? "");
+    const token = match ? await this.provider.AccessToken.find(match[1]) : undefined;
+    return token?.accountId && this.users.has(token.accountId) ? token.accountId : null;
+  }
+
   /** The signed-in user behind the Bearer token, or null after a 401 answer. */
   private async bearer(req: IncomingMessage, res: ServerResponse): Promise<TestUser | null> {
     const match = /^Bearer (\S+)$/.exec(req.headers.authorization ?? "");

@@ -12,12 +12,16 @@ import type { IncomingMessage, ServerResponse } from "node:http";
 
 import type { AccountSite } from "./account.ts";
 import type { Recorder } from "./recording.ts";
+import type { CatalogueService } from "./catalogue.ts";
+import type { ChatStandIn } from "./gateway.ts";
 import { checkScript, type Script, type ScriptBook } from "./scripting.ts";
 
 export interface ControlState {
   recorder: Recorder;
   scripts: ScriptBook;
   account: AccountSite;
+  catalogue: CatalogueService;
+  chat: ChatStandIn;
 }
 
 function send(res: ServerResponse, status: number, value: unknown): void {
@@ -58,7 +62,17 @@ export async function handleControl(req: IncomingMessage, res: ServerResponse, s
       case "POST /reset":
         state.scripts.clear();
         state.recorder.clear();
+        state.catalogue.reset();
+        state.chat.reset();
         return send(res, 200, { ok: true });
+      case "GET /catalogue":
+        return send(res, 200, state.catalogue.view());
+      case "POST /catalogue":
+        return send(res, 200, state.catalogue.configure(await readJson(req)));
+      case "GET /gateway":
+        return send(res, 200, state.chat.view());
+      case "POST /gateway":
+        return send(res, 200, state.chat.configure(await readJson(req)));
       case "GET /signin":
         return send(res, 200, state.account.view());
       case "POST /signin":

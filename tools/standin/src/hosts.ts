@@ -21,3 +21,7 @@ export function allowListedHosts(path = productJson): string[] {
 export function webHost(path = productJson): string {
   return (JSON.parse(readFileSync(path, "utf8")) as Record<string, string>).webHost.toLowerCase();
 }
+
+export function apiHost(path = productJson): string {
+  return (JSON.parse(readFileSync(path, "utf8")) as Record<string, string>).apiHost.toLowerCase();
+}

@@ -8,10 +8,12 @@ import { readFile } from "node:fs/promises";
 import type { AddressInfo } from "node:net";
 
 import { AccountSite } from "./account.ts";
+import { CatalogueService } from "./catalogue.ts";
+import { ChatStandIn } from "./gateway.ts";
 import { writeAnswer } from "./answer.ts";
 import { ensureCertificates } from "./certificates.ts";
 import { handleControl } from "./control.ts";
-import { allowListedHosts, webHost } from "./hosts.ts";
+import { allowListedHosts, apiHost, webHost } from "./hosts.ts";
 import { Recorder } from "./recording.ts";
 import { ScriptBook } from "./scripting.ts";
 
@@ -69,6 +71,8 @@ export async function startStandIn(options: StandInOptions): Promise<StandIn> {
   const recorder = new Recorder();
   const scripts = new ScriptBook();
   let account: AccountSite | null = null;
+  const catalogue = new CatalogueService(webHost(), apiHost(), (h) => account?.subjectFor(h) ?? Promise.resolve(null));
+  const chat = new ChatStandIn(apiHost());
 
   const https = createHttpsServer(
     { key: await readFile(files.key), cert: await readFile(files.cert), requestTimeout: 0 },
@@ -89,11 +93,13 @@ export async function startStandIn(options: StandInOptions): Promise<StandIn> {
       }
       res.on("finish", () => (entry.status = res.statusCode));
       if (account?.serves(req.headers.host ?? "", req.url ?? "")) return account.handle(req, res, body);
+      if (await catalogue.handle(req, res, body)) return;
+      if (chat.handle(req, res, body)) return;
       defaultAnswer(req, res);
     },
   );
   const control = createHttpServer((req, res) => {
-    void handleControl(req, res, { recorder, scripts, account: account! });
+    void handleControl(req, res, { recorder, scripts, account: account!, catalogue, chat });
   });
 
   const port = await listen(https, options.port ?? 0);

@@ -9,3 +9,8 @@ export async function syncConversationTitle(_id: string, _title: string, _autoTi
 export async function syncDeleteConversation(_id: string): Promise<void> {}
 
 export async function syncMessage(_message: ChatMessage): Promise<void> {}
+
+/** Pulls remote changes of one conversation's messages; resolves how many new ones were stored. */
+export async function pullMessages(_convId: string): Promise<number> {
+  return 0;
+}
