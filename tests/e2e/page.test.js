@@ -25,7 +25,7 @@ describe('the page', () => {
     assert.equal(page.secure, true);
     assert.equal(page.subtle, 'object');
     assert.equal(page.randomUUID, 'function');
-    assert.equal(page.h1, 'Vanto Desktop Command');
+    assert.equal(page.h1, 'Welcome to Vanto Desktop Command');
   });
 
   test('an app path without a file is answered with index.html and the content security policy', async () => {

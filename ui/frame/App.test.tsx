@@ -1,8 +1,278 @@
-import { render, screen } from '@testing-library/react';
-import { expect, it } from 'vitest';
+import { act, render, screen, waitFor } from '@testing-library/react';
+import { MemoryRouter, useLocation } from 'react-router';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { App } from './App';
+import { installDataHost, type DataHost } from '../data/testing/dataHost';
+import { DEFAULT_SETTINGS, useSettingsStore } from '../data/settings/settingsStore';
+import { __resetDesignTokensForTests } from './theme/designTokens';
+import { saveSetting } from '../data/access/settingsTable';
+import * as later from './startup/laterServices';
+import type { UserProfile } from './startup/laterServices';
 
-it('shows the product name as the heading', () => {
-  render(<App />);
-  expect(screen.getByRole('heading', { level: 1 })).toHaveTextContent('Vanto Desktop Command');
+// One log for the host's calls and the calls into later services, in order.
+const { log } = vi.hoisted(() => ({ log: [] as string[] }));
+
+vi.mock('./startup/laterServices', async (importOriginal) => {
+  const real = await importOriginal<Record<string, unknown>>();
+  const wrapped: Record<string, unknown> = {};
+  for (const [name, value] of Object.entries(real)) {
+    if (typeof value !== 'function' || name.startsWith('use')) {
+      wrapped[name] = value;
+      continue;
+    }
+    wrapped[name] = vi.fn((...args: unknown[]) => {
+      log.push(name);
+      return (value as (...a: unknown[]) => unknown)(...args);
+    });
+  }
+  return wrapped;
+});
+
+function Where() {
+  return <output data-testid="path">{useLocation().pathname}</output>;
+}
+
+let data: DataHost;
+
+function startApp(path = '/') {
+  render(
+    <MemoryRouter initialEntries={[path]}>
+      <App />
+      <Where />
+    </MemoryRouter>,
+  );
+}
+
+const ready = () => screen.findByRole('heading', { level: 1 }, { timeout: 3000 });
+
+function recordHostCalls() {
+  const { host } = data;
+  const original = host.calls.push.bind(host.calls);
+  host.calls.push = (...calls) => {
+    for (const c of calls) {
+      const p = c.payload as { key?: string; query?: string; values?: unknown[] };
+      if (c.cmd === 'get_credential') log.push(`get_credential ${p.key}`);
+      if (c.cmd === 'plugin:sql|select' && p.values?.[0] === 'USER_EMAIL') log.push('select USER_EMAIL');
+    }
+    return original(...calls);
+  };
+}
+
+const profile: UserProfile = {
+  email: 'kari@example.no',
+  name: 'Kari',
+  creditBalance: 12.5,
+  usdToNokRate: 10.5,
+  lowBalanceLevel: 'warn',
+  enterpriseDiscountPct: 10,
+  enterpriseDiscountReason: 'pilot',
+  enterpriseDiscountSetAt: '2025-01-01',
+  firstPurchaseAt: '2025-02-01',
+  preferredLanguage: 'nb',
+  preferredCurrency: 'eur',
+  isAgent: true,
+  ownAgentCode: 'AG1',
+  agentApplicationStatus: 'approved',
+};
+
+beforeEach(() => {
+  log.length = 0;
+  vi.clearAllMocks();
+  __resetDesignTokensForTests();
+  useSettingsStore.setState(DEFAULT_SETTINGS);
+  document.documentElement.className = 'dark';
+  data = installDataHost();
+  data.host.handle('get_install_locale', () => null);
+  recordHostCalls();
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+describe('start-up sequence', () => {
+  it('with nothing stored lands on /onboarding after the credential reads, the database key and the e-mail setting', async () => {
+    startApp('/');
+    expect(screen.getByText('Loading...')).toBeInTheDocument();
+    expect(await ready()).toHaveTextContent('Welcome to Vanto Desktop Command');
+    expect(screen.getByTestId('path')).toHaveTextContent('/onboarding');
+    const background = ['loadModels', 'loadPreferences', 'loadAllowedModels', 'installApiSettingsFocusSync', 'startCatalogVersionPolling'];
+    expect(log.filter((l) => !background.includes(l))).toEqual([
+      'get_credential VANTO_API_KEY',
+      'get_credential PROVIDER_API_KEY_ANTHROPIC',
+      'get_credential PROVIDER_API_KEY_OPENAI',
+      'get_credential SQLITE_DB_KEY',
+      'select USER_EMAIL',
+      'isAuthenticated',
+      'get_credential AUTH_TOKEN',
+    ]);
+    // The model store loads in its own order, without waiting for the sequence.
+    expect(log.filter((l) => l.startsWith('load'))).toEqual(['loadModels', 'loadPreferences', 'loadAllowedModels']);
+  });
+
+  it('signed in: restores the state in order and applies the profile', async () => {
+    data.creds.entries.set('AUTH_TOKEN', 'token');
+    data.creds.entries.set('VANTO_API_KEY', 'vk-stored');
+    await saveSetting('USER_EMAIL', 'stored@example.no');
+    vi.mocked(later.fetchProfile).mockImplementation(async () => {
+      log.push('fetchProfile');
+      return profile;
+    });
+    useSettingsStore.setState({ welcomeCompleted: true });
+
+    startApp('/onboarding');
+    expect(await ready()).toHaveTextContent('Chat');
+    expect(screen.getByTestId('path')).toHaveTextContent('/chat');
+
+    // Left out: background starts, the on-connect loads, pushes, and token reads of other callers.
+    const elsewhere = /^(load|install|start(Catalog)|pull|push)|_TOKEN$/;
+    expect(log.filter((l) => !elsewhere.test(l))).toEqual([
+      'get_credential VANTO_API_KEY',
+      'get_credential PROVIDER_API_KEY_ANTHROPIC',
+      'get_credential PROVIDER_API_KEY_OPENAI',
+      'get_credential SQLITE_DB_KEY',
+      'select USER_EMAIL',
+      'isAuthenticated',
+      'startSilentRenewTimer',
+      'syncUserIdFromIdToken',
+      'fetchExchangeRates',
+      'fetchProfile',
+      'bootstrapApiSettings',
+    ]);
+    // The product key connected the page first, so the on-connect loads ran; the profile's language and currency are pushed.
+    expect(later.pushLanguage).toHaveBeenCalledWith('nb');
+    expect(later.pushCurrency).toHaveBeenCalledWith('eur');
+    // A product key was already stored, so none is fetched.
+    expect(later.fetchVantoKey).not.toHaveBeenCalled();
+    expect(later.bootstrapApiSettings).toHaveBeenCalledWith(true);
+
+    const s = useSettingsStore.getState();
+    expect(s).toMatchObject({
+      isConnectedToQuorlan: true,
+      welcomeBackPending: true,
+      userEmail: 'kari@example.no',
+      userName: 'Kari',
+      creditBalance: 12.5,
+      usdToNokRate: 10.5,
+      language: 'nb',
+      currency: 'eur',
+      isAgent: true,
+      ownAgentCode: 'AG1',
+      agentApplicationStatus: 'approved',
+      enterpriseDiscountPct: 10,
+      firstPurchaseAt: '2025-02-01',
+      lowBalanceLevel: 'warn',
+    });
+    await waitFor(() => expect(later.loadFromDb).toHaveBeenCalled());
+    expect(later.pullDelta).toHaveBeenCalled();
+    expect(later.loadDocuments).toHaveBeenCalled();
+  });
+
+  it('a stored product key without an access token connects at once and skips the signed-in steps', async () => {
+    data.creds.entries.set('VANTO_API_KEY', 'vk-stored');
+    startApp('/chat');
+    expect(await ready()).toHaveTextContent("Let's get you started");
+    expect(useSettingsStore.getState().isConnectedToQuorlan).toBe(true);
+    expect(later.startSilentRenewTimer).not.toHaveBeenCalled();
+    expect(later.fetchProfile).not.toHaveBeenCalled();
+  });
+
+  it('signed in without a product key fetches one and stores it', async () => {
+    data.creds.entries.set('AUTH_TOKEN', 'token');
+    vi.mocked(later.fetchVantoKey).mockResolvedValue('vk-new');
+    startApp('/');
+    await ready();
+    await waitFor(() => expect(useSettingsStore.getState().vantoApiKey).toBe('vk-new'));
+  });
+
+  it('when the profile fails, the routes appear and two retries follow after 2 and 5 seconds', async () => {
+    data.creds.entries.set('AUTH_TOKEN', 'token');
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    startApp('/');
+    await ready();
+    expect(later.fetchProfile).toHaveBeenCalledTimes(1);
+    await act(() => vi.advanceTimersByTimeAsync(2_000));
+    await waitFor(() => expect(later.fetchProfile).toHaveBeenCalledTimes(2));
+    await act(() => vi.advanceTimersByTimeAsync(5_000));
+    await waitFor(() => expect(later.fetchProfile).toHaveBeenCalledTimes(3));
+    await act(() => vi.advanceTimersByTimeAsync(20_000));
+    expect(later.fetchProfile).toHaveBeenCalledTimes(3);
+  });
+
+  it('a failing database still lets the routes appear', async () => {
+    data.host.handle('plugin:sql|load', () => {
+      throw 'unable to open database file';
+    });
+    startApp('/');
+    expect(await ready()).toHaveTextContent('Welcome to Vanto Desktop Command');
+    expect(console.warn).toHaveBeenCalledWith('[App] Startup sync skipped:', 'unable to open database file');
+  });
+});
+
+describe('language and theme', () => {
+  it.each([
+    ['nb', 'auto', 'nb', 'nok', 'no', 'Velkommen'],
+    ['en', 'auto', 'en', 'usd', 'en', 'Welcome'],
+    ['nb', 'sek', 'nb', 'sek', 'no', 'Velkommen'],
+    [null, 'auto', 'en', 'auto', 'en', 'Welcome'],
+  ])('install locale %s with currency %s gives %s/%s, lang=%s', async (locale, currency, language, shownCurrency, lang, heading) => {
+    data.host.handle('get_install_locale', () => locale);
+    useSettingsStore.setState({ currency: currency as 'auto' });
+    startApp('/');
+    await waitFor(() => expect(useSettingsStore.getState()).toMatchObject({ language, currency: shownCurrency }));
+    expect(document.documentElement.lang).toBe(lang);
+    await waitFor(async () => expect((await ready()).textContent).toContain(heading));
+  });
+
+  it('the install locale is ignored once connected', async () => {
+    data.creds.entries.set('VANTO_API_KEY', 'vk-stored');
+    useSettingsStore.setState({ isConnectedToQuorlan: true });
+    data.host.handle('get_install_locale', () => 'nb');
+    startApp('/');
+    await ready();
+    expect(data.host.callsOf('get_install_locale')).toEqual([]);
+    expect(useSettingsStore.getState().language).toBe('en');
+  });
+
+  it('a language change switches the visible texts and the document language without a reload', async () => {
+    startApp('/');
+    expect(await ready()).toHaveTextContent('Welcome to Vanto Desktop Command');
+    act(() => useSettingsStore.getState().setLanguage('nb'));
+    expect(screen.getByRole('heading', { level: 1 }).textContent).toMatch(/^Velkommen/);
+    expect(document.documentElement.lang).toBe('no');
+  });
+
+  it('the dark class follows the theme', async () => {
+    startApp('/');
+    await ready();
+    expect(document.documentElement.classList.contains('dark')).toBe(true);
+    act(() => useSettingsStore.getState().toggleTheme());
+    expect(document.documentElement.classList.contains('dark')).toBe(false);
+  });
+});
+
+describe('quick-chat hand-off', () => {
+  it('window main opens the conversation and goes to /chat', async () => {
+    data.creds.entries.set('VANTO_API_KEY', 'vk-stored');
+    useSettingsStore.setState({ welcomeCompleted: true });
+    startApp('/dashboard');
+    await ready();
+    await waitFor(() => expect(data.host.callsOf('plugin:event|listen')).toEqual([{ event: 'quickchat:open-in-main', target: 'main' }]));
+    act(() => data.host.fireEvent('quickchat:open-in-main', { convId: 'c1' }));
+    await waitFor(() => expect(screen.getByTestId('path')).toHaveTextContent('/chat'));
+    expect(later.setActiveConversation).toHaveBeenCalledWith('c1', false);
+  });
+
+  it('an event without convId only goes to /chat', async () => {
+    data.creds.entries.set('VANTO_API_KEY', 'vk-stored');
+    useSettingsStore.setState({ welcomeCompleted: true });
+    startApp('/dashboard');
+    await ready();
+    await waitFor(() => expect(data.host.callsOf('plugin:event|listen')).toHaveLength(1));
+    act(() => data.host.fireEvent('quickchat:open-in-main', {}));
+    await waitFor(() => expect(screen.getByTestId('path')).toHaveTextContent('/chat'));
+    expect(later.setActiveConversation).not.toHaveBeenCalled();
+  });
 });

@@ -1,9 +1,43 @@
-import { PRODUCT } from './product';
+import { useNavigate } from 'react-router';
+import { useSettingsStore } from '../data/settings/settingsStore';
+import { ConnectivityBanner } from './components/ConnectivityBanner';
+import { LoadingScreen } from './components/LoadingScreen';
+import { AppRoutes } from './routes/AppRoutes';
+import {
+  useDocumentLanguage,
+  useInstallLocale,
+  useOnConnect,
+  useQuickChatHandoff,
+  useSettingPush,
+  useStartup,
+  useThemeClass,
+} from './startup/appEffects';
+import { pushCurrency, pushLanguage, pushTheme, useLowBalanceToast } from './startup/laterServices';
 
+// Effects run in the order they are declared here; that order is the start-up order.
 export function App() {
+  const theme = useSettingsStore((s) => s.theme);
+  const language = useSettingsStore((s) => s.language);
+  const currency = useSettingsStore((s) => s.currency);
+  const connected = useSettingsStore((s) => s.isConnectedToQuorlan);
+  const navigate = useNavigate();
+
+  useThemeClass(theme);
+  useLowBalanceToast();
+  useSettingPush(theme, connected, pushTheme);
+  useSettingPush(language, connected, pushLanguage);
+  useSettingPush(currency, connected, pushCurrency);
+  useInstallLocale();
+  useDocumentLanguage(language);
+  const ready = useStartup();
+  useQuickChatHandoff(navigate);
+  useOnConnect(connected);
+
+  if (!ready) return <LoadingScreen />;
   return (
-    <main className="flex min-h-screen items-center justify-center p-8">
-      <h1 className="text-3xl font-semibold tracking-tight">{PRODUCT.productName}</h1>
-    </main>
+    <div className="min-h-screen bg-vanto-light-bg text-vanto-light-text dark:bg-vanto-dark-bg dark:text-vanto-dark-text">
+      <ConnectivityBanner />
+      <AppRoutes />
+    </div>
   );
 }

@@ -1,17 +1,27 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import { BrowserRouter } from 'react-router';
 import { App } from './App';
+import { ErrorBoundary } from './components/ErrorBoundary';
 import * as host from './host';
+import { loadWebFonts } from './theme/fonts';
+import { useSettingsStore } from '../data/settings/settingsStore';
 import './styles.css';
 
-// The e2e build lets WebDriver scripts reach the bridge; MODE is replaced at
-// build time, so other builds drop this branch and the name with it.
+// The e2e build lets WebDriver scripts reach the bridge and the settings;
+// MODE is replaced at build time, so other builds drop this branch and the name with it.
 if (import.meta.env.MODE === 'e2e') {
-  (window as unknown as Record<string, unknown>).__TVK_BRIDGE__ = host;
+  (window as unknown as Record<string, unknown>).__TVK_BRIDGE__ = { ...host, settingsStore: useSettingsStore };
 }
+
+loadWebFonts();
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>
-    <App />
+    <ErrorBoundary>
+      <BrowserRouter>
+        <App />
+      </BrowserRouter>
+    </ErrorBoundary>
   </StrictMode>,
 );

@@ -1,0 +1,60 @@
+import { render, screen } from '@testing-library/react';
+import { MemoryRouter, useLocation } from 'react-router';
+import { afterEach, describe, expect, it } from 'vitest';
+import { DEFAULT_SETTINGS, useSettingsStore } from '../../data/settings/settingsStore';
+import { AppRoutes } from './AppRoutes';
+
+function Where() {
+  return <output data-testid="path">{useLocation().pathname}</output>;
+}
+
+function open(path: string, state: { connected: boolean; welcomeCompleted: boolean }) {
+  useSettingsStore.setState({ isConnectedToQuorlan: state.connected, welcomeCompleted: state.welcomeCompleted });
+  render(
+    <MemoryRouter initialEntries={[path]}>
+      <AppRoutes />
+      <Where />
+    </MemoryRouter>,
+  );
+  return { path: screen.getByTestId('path').textContent, title: screen.queryByRole('heading', { level: 1 })?.textContent };
+}
+
+afterEach(() => useSettingsStore.setState(DEFAULT_SETTINGS));
+
+const out = { connected: false, welcomeCompleted: false };
+const halfway = { connected: true, welcomeCompleted: false };
+const done = { connected: true, welcomeCompleted: true };
+
+describe('guards', () => {
+  it.each([
+    ['/onboarding', out, '/onboarding', 'Welcome to Vanto Desktop Command'],
+    ['/onboarding', halfway, '/welcome', "Let's get you started"],
+    ['/onboarding', done, '/chat', 'Chat'],
+    ['/welcome', out, '/onboarding', 'Welcome to Vanto Desktop Command'],
+    ['/welcome', halfway, '/welcome', "Let's get you started"],
+    ['/welcome', done, '/chat', 'Chat'],
+    ['/quickchat', out, '/quickchat', 'Quick chat'],
+    ['/chat', out, '/onboarding', 'Welcome to Vanto Desktop Command'],
+    ['/chat', halfway, '/welcome', "Let's get you started"],
+    ['/dashboard', done, '/dashboard', 'Dashboard'],
+    ['/savings', done, '/dashboard', 'Dashboard'],
+    ['/no/such/page', done, '/chat', 'Chat'],
+    ['/no/such/page', out, '/onboarding', 'Welcome to Vanto Desktop Command'],
+  ])('%s with %j lands on %s', (path, state, expectedPath, expectedTitle) => {
+    expect(open(path, state)).toEqual({ path: expectedPath, title: expectedTitle });
+  });
+});
+
+describe('frame routes when signed in', () => {
+  it.each([
+    '/chat', '/dashboard', '/lab', '/analytics', '/settings', '/settings/providers', '/settings/providers/openai',
+    '/my-api-keys', '/profile', '/credit-balance', '/green-ai', '/knowledge', '/reports', '/reports/klima',
+    '/reports/total', '/reports/models', '/reports/orvex', '/reports/compliance', '/logs', '/logs/requests',
+    '/logs/audit', '/logs/recall', '/help', '/help/demo',
+  ])('%s shows its own title from the dictionary', (path) => {
+    const { path: landed, title } = open(path, done);
+    expect(landed).toBe(path);
+    expect(title).toBeTruthy();
+    expect(title).not.toMatch(/^[a-zA-Z]+(\.[a-zA-Z]+)+$/);
+  });
+});

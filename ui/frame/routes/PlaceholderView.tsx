@@ -1,0 +1,11 @@
+import { useI18n } from '../i18n/i18n';
+
+/** Stands in for a view of later work: it shows the view's title. */
+export function PlaceholderView({ titleKey }: { titleKey: string }) {
+  const { t } = useI18n();
+  return (
+    <main className="flex min-h-screen items-center justify-center p-8">
+      <h1 className="text-3xl font-semibold tracking-tight">{t(titleKey)}</h1>
+    </main>
+  );
+}

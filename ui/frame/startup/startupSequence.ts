@@ -1,0 +1,105 @@
+// The start-up sequence that restores the signed-in state, step by step.
+// It never throws: every failure is logged and the routes appear anyway.
+import { loadSetting } from '../../data/access/settingsTable';
+import { ensureSqliteDbKey } from '../../data/secrets/credentials';
+import { hydrateSecretsFromKeychain } from '../../data/settings/hydrateSecrets';
+import { useSettingsStore } from '../../data/settings/settingsStore';
+import {
+  bootstrapApiSettings,
+  fetchExchangeRates,
+  fetchProfile,
+  fetchVantoKey,
+  isAuthenticated,
+  startSilentRenewTimer,
+  syncUserIdFromIdToken,
+  type UserProfile,
+} from './laterServices';
+
+export const PROFILE_RETRY_DELAYS_MS = [2_000, 5_000] as const;
+
+const settings = () => useSettingsStore.getState();
+const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+export function applyProfile(profile: UserProfile): void {
+  const s = settings();
+  s.setCreditBalance(profile.creditBalance);
+  if (profile.usdToNokRate !== undefined) s.setUsdToNokRate(profile.usdToNokRate);
+  if (profile.email) s.setUserEmail(profile.email);
+  if (profile.name) s.setUserName(profile.name);
+  const language = profile.preferredLanguage;
+  if ((language === 'en' || language === 'nb') && language !== s.language) s.setLanguage(language);
+  if (profile.preferredCurrency != null && profile.preferredCurrency !== s.currency) s.setCurrency(profile.preferredCurrency);
+  s.setAgentStatus(profile.isAgent ?? false, profile.ownAgentCode ?? null, profile.agentApplicationStatus ?? 'none');
+  s.setEnterpriseDiscount(
+    profile.enterpriseDiscountPct ?? null,
+    profile.enterpriseDiscountReason ?? null,
+    profile.enterpriseDiscountSetAt ?? null,
+  );
+  s.setFirstPurchaseAt(profile.firstPurchaseAt ?? null);
+  if ('lowBalanceLevel' in profile) s.setLowBalanceLevel(profile.lowBalanceLevel);
+}
+
+async function tryProfile(): Promise<boolean> {
+  try {
+    const profile = await fetchProfile();
+    if (!profile) return false;
+    applyProfile(profile);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// The sequence does not wait for these retries.
+async function retryProfileInBackground(): Promise<void> {
+  for (const delay of PROFILE_RETRY_DELAYS_MS) {
+    await sleep(delay);
+    if (!(await isAuthenticated())) return;
+    if (await tryProfile()) return;
+  }
+}
+
+async function restoreSignedInState(productKeyKnown: boolean): Promise<void> {
+  startSilentRenewTimer();
+  await syncUserIdFromIdToken().catch(() => {});
+  settings().setConnectedToQuorlan(true);
+  settings().setWelcomeBackPending(true);
+  if (!productKeyKnown) {
+    fetchVantoKey().then(
+      (key) => {
+        if (key) settings().setVantoApiKey(key);
+      },
+      () => {},
+    );
+  }
+  await fetchExchangeRates().catch(() => {});
+  if (!(await tryProfile())) void retryProfileInBackground();
+  settings().syncProviderKeysFromRO1().catch(() => {});
+  try {
+    await bootstrapApiSettings(true);
+  } catch (e) {
+    console.warn('[App] apiSettings bootstrap skipped:', e);
+  }
+}
+
+export async function runStartupSequence(): Promise<void> {
+  try {
+    await hydrateSecretsFromKeychain();
+    try {
+      await ensureSqliteDbKey();
+    } catch (e) {
+      console.error('[App] ensureSqliteDbKey failed:', e);
+    }
+    const productKeyKnown = !!settings().vantoApiKey;
+    if (productKeyKnown) settings().setConnectedToQuorlan(true);
+    const email = await loadSetting('USER_EMAIL');
+    if (email) settings().setUserEmail(email);
+    try {
+      if (await isAuthenticated()) await restoreSignedInState(productKeyKnown);
+    } catch (e) {
+      console.warn('[App] auth bootstrap skipped:', e);
+    }
+  } catch (e) {
+    console.warn('[App] Startup sync skipped:', e);
+  }
+}
