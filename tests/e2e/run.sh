@@ -60,10 +60,16 @@ export DISPLAY=":$(head -n1 "$log/display")"
 
 openbox --sm-disable >"$log/openbox.log" 2>&1 &
 pids+=($!)
-# The secret store the host uses, unlocked with an empty password.
+# The secret store the host uses: a throw-away keyring, created and unlocked
+# with a password (an empty one leaves it without a login collection).
 if command -v gnome-keyring-daemon >/dev/null; then
-  printf '' | gnome-keyring-daemon --foreground --unlock --components=secrets >"$log/keyring.log" 2>&1 &
+  printf %s tvk-e2e | gnome-keyring-daemon --foreground --unlock --components=secrets >"$log/keyring.log" 2>&1 &
   pids+=($!)
+  for _ in $(seq 50); do
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true" && break
+    sleep 0.1
+  done
 fi
 for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.05; done
 

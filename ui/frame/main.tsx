@@ -6,12 +6,19 @@ import { ErrorBoundary } from './components/ErrorBoundary';
 import * as host from './host';
 import { loadWebFonts } from './theme/fonts';
 import { useSettingsStore } from '../data/settings/settingsStore';
+import * as credentials from '../data/secrets/credentials';
+import { getDb } from '../data/db/database';
 import './styles.css';
 
 // The e2e build lets WebDriver scripts reach the bridge and the settings;
 // MODE is replaced at build time, so other builds drop this branch and the name with it.
 if (import.meta.env.MODE === 'e2e') {
-  (window as unknown as Record<string, unknown>).__TVK_BRIDGE__ = { ...host, settingsStore: useSettingsStore };
+  (window as unknown as Record<string, unknown>).__TVK_BRIDGE__ = {
+    ...host,
+    settingsStore: useSettingsStore,
+    credentials,
+    getDb,
+  };
 }
 
 loadWebFonts();
