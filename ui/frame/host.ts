@@ -249,6 +249,21 @@ export function sendHttpRequest(req: ApiRequest): Promise<ApiResponse> {
   return invoke('http_request', { req: { ...req, body: req.body ?? null } });
 }
 
+/** The loopback callback of a browser sign-in: "http://127.0.0.1:19847" and the request target. */
+export interface OidcLoginResult {
+  url: string;
+}
+
+/** Opens the system browser at `url` and waits up to `timeoutSecs` for the loopback callback. */
+export function oidcLogin(url: string, timeoutSecs: number): Promise<OidcLoginResult> {
+  return invoke('oidc_login', { url, timeoutSecs });
+}
+
+/** Ends a waiting browser sign-in within one wait slice; never fails. */
+export function oidcCancelCallback(): Promise<void> {
+  return invoke('oidc_cancel_callback');
+}
+
 /** Opens an address with the system's default handler. */
 export function shellOpen(url: string): Promise<void> {
   return pluginCall('shell', 'open', { path: url });

@@ -2,6 +2,7 @@
 // scriptable HTTP bridge, for tests of the data layer.
 import { installFakeHost, type FakeHost } from '../../test/fakeHost';
 import type { ApiRequest, ApiResponse } from '../../frame/host';
+import { EXPIRES_AT_ITEM } from '../auth/tokens';
 import { __resetDbForTests } from '../db/database';
 import { installCredentialHost, type CredentialHost } from './credentialHost';
 import { installSqliteHost, type SqliteHost } from './sqliteHost';
@@ -19,6 +20,8 @@ export interface DataHost {
 export function installDataHost(credentials: Record<string, string> = {}): DataHost {
   __resetDbForTests();
   localStorage.clear();
+  // A signed-in test user's access token is good for another hour.
+  if (credentials.AUTH_TOKEN) localStorage.setItem(EXPIRES_AT_ITEM, String(Date.now() + 3_600_000));
   const host = installFakeHost();
   const data: DataHost = {
     host,
