@@ -12,6 +12,23 @@ import type { UserProfile } from './startup/laterServices';
 // One log for the host's calls and the calls into later services, in order.
 const { log } = vi.hoisted(() => ({ log: [] as string[] }));
 
+// The services the sequence drives have tests of their own; here they only
+// log and answer what a quiet service would, unless a test says otherwise.
+const QUIET: Record<string, unknown> = {
+  fetchProfile: null,
+  fetchVantoKey: null,
+  syncUserIdFromIdToken: undefined,
+  startSilentRenewTimer: undefined,
+  stopSilentRenewTimer: undefined,
+  loadModels: undefined,
+  loadPreferences: undefined,
+  loadAllowedModels: undefined,
+  startCatalogVersionPolling: undefined,
+  stopCatalogVersionPolling: undefined,
+  loadFromDb: undefined,
+  setActiveConversation: undefined,
+};
+
 vi.mock('./startup/laterServices', async (importOriginal) => {
   const real = await importOriginal<Record<string, unknown>>();
   const wrapped: Record<string, unknown> = {};
@@ -22,6 +39,7 @@ vi.mock('./startup/laterServices', async (importOriginal) => {
     }
     wrapped[name] = vi.fn((...args: unknown[]) => {
       log.push(name);
+      if (name in QUIET) return name.startsWith('st') ? QUIET[name] : Promise.resolve(QUIET[name]);
       return (value as (...a: unknown[]) => unknown)(...args);
     });
   }
@@ -59,6 +77,9 @@ function recordHostCalls() {
 }
 
 const profile: UserProfile = {
+  userId: 'user-1',
+  bonusRemainingUsd: 0,
+  totalAvailableUsd: 12.5,
   email: 'kari@example.no',
   name: 'Kari',
   creditBalance: 12.5,

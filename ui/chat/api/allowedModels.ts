@@ -103,7 +103,7 @@ export function normaliseAllowedModels(reply: unknown): AllowedModelsResult | nu
   if ((texts > 0 && objects > 0) || texts + objects < total) {
     console.warn(`[allowedModels] mixed element shapes; parsed ${texts + objects}/${total}`);
   }
-  const allowedModelIds = Object.keys(meta).length ? ids.filter((id) => meta[id].availableForUser) : ids;
+  const allowedModelIds = Object.keys(meta).length ? ids.filter((id) => meta[id]?.availableForUser) : ids;
   return { allowedModelIds, filteredBy, meta };
 }
 
