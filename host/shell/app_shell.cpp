@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <mutex>
 #include <cstdio>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "shell/bridge_script.h"
 #include "shell/capabilities.h"
 #include "shell/dialogs.h"
+#include "shell/event_batch.h"
 #include "shell/image_ops.h"
 #include "shell/menu_ops.h"
 #include "shell/open_link.h"
@@ -37,7 +39,7 @@ struct Window {
   std::string label;
   GtkWindow* gtk = nullptr;   // owned by the application
   WebKitWebView* view = nullptr;
-  Json pending_events = Json::array();
+  EventBatch events;
   bool flush_scheduled = false;
 };
 
@@ -105,12 +107,18 @@ struct Shell::Impl {
 
   // -- events -----------------------------------------------------------------
 
+  // A batch past this size goes at once, so the page can start on it while
+  // the rest of a fast stream is still being queued.
+  static constexpr std::size_t kEagerFlushBytes = 256 * 1024;
+
   void queue_event(const std::string& event, const Json& payload,
                    const std::optional<std::string>& target) {
     for (auto& window : windows) {
       if (target && window->label != *target) continue;
-      window->pending_events.push_back(Json{{"event", event}, {"payload", payload}});
-      if (!window->flush_scheduled) {
+      window->events.add(event, payload);
+      if (window->events.size_bytes() >= kEagerFlushBytes) {
+        flush_events(*window);
+      } else if (!window->flush_scheduled) {
         window->flush_scheduled = true;
         std::weak_ptr<Window> weak = window;
         post_to_ui([this, weak] {
@@ -123,19 +131,48 @@ struct Shell::Impl {
   // One script call carries every event queued since the last one.
   void flush_events(Window& window) {
     window.flush_scheduled = false;
-    if (window.pending_events.empty()) return;
+    if (window.events.empty()) return;
     std::string script = "__tvkDeliver(";
-    script += window.pending_events.dump(-1, ' ', false, Json::error_handler_t::replace);
+    script += window.events.take();
     script += ")";
-    window.pending_events = Json::array();
     webkit_web_view_evaluate_javascript(window.view, script.data(), static_cast<gssize>(script.size()),
                                         kBridgeWorld, nullptr, nullptr, nullptr, nullptr);
+  }
+
+  // Events emitted on other threads wait here and move to the windows in one
+  // main-loop job, however many arrive meanwhile.
+  struct IncomingEvent {
+    std::string event;
+    Json payload;
+    std::optional<std::string> target;
+  };
+  std::mutex incoming_lock;
+  std::vector<IncomingEvent> incoming;
+  bool incoming_scheduled = false;
+
+  void emit_from_any_thread(const std::string& event, Json payload, const std::optional<std::string>& target) {
+    std::lock_guard lock(incoming_lock);
+    incoming.push_back({event, std::move(payload), target});
+    if (incoming_scheduled) return;
+    incoming_scheduled = true;
+    post_to_ui([this] { take_incoming(); });
+  }
+
+  void take_incoming() {
+    std::vector<IncomingEvent> events;
+    {
+      std::lock_guard lock(incoming_lock);
+      events.swap(incoming);
+      incoming_scheduled = false;
+    }
+    for (auto& e : events) queue_event(e.event, e.payload, e.target);
   }
 
   // -- calls from the page ----------------------------------------------------
 
   void answer(PendingAnswer& pending, bool ok, const Json& value) {
     // Events emitted before the answer reach the page before it.
+    take_incoming();
     if (auto window = pending.window.lock()) flush_events(*window);
     std::string text = Json{{"ok", ok}, {"value", value}}.dump(-1, ' ', false,
                                                               Json::error_handler_t::replace);
@@ -528,11 +565,12 @@ int Shell::run(const std::vector<std::string>& args, std::function<void()> on_re
 
 void Shell::emit(const std::string& event, Json payload, const std::optional<std::string>& target) {
   if (on_ui_thread()) {
+    impl_->take_incoming();  // keep the order with events of other threads
     impl_->queue_event(event, payload, target);
     return;
   }
-  Impl* impl = impl_.get();
-  post_to_ui([impl, event, payload = std::move(payload), target] { impl->queue_event(event, payload, target); });
+  impl_->emit_from_any_thread(event, std::move(payload), target);
 }
+
 
 }  // namespace tvk

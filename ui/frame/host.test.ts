@@ -138,6 +138,22 @@ describe('events', () => {
     expect(seen).toEqual(['a:1', 'a-second:1', 'b:2', 'a:3', 'a-second:3']);
   });
 
+  it('splits a run of stream lines back into one event per line, in order', async () => {
+    const host = installFakeHost();
+    const seen: string[] = [];
+    await listen('chat-stream-chunk', (e) => seen.push(`chunk:${e.payload}`));
+    await listen('chat-stream-done', () => seen.push('done'));
+    host.deliver({
+      kind: 'events',
+      events: [
+        { event: 'chat-stream-chunk', lines: '{"a":1}\n\n{"b":"x y"}' },
+        { event: 'chat-stream-done', payload: null },
+        { event: 'chat-stream-chunk', lines: 'last' },
+      ],
+    });
+    expect(seen).toEqual(['chunk:{"a":1}', 'chunk:', 'chunk:{"b":"x y"}', 'done', 'chunk:last']);
+  });
+
   it('keeps delivering to the other listeners when one throws', async () => {
     const host = installFakeHost();
     vi.spyOn(console, 'error').mockImplementation(() => {});

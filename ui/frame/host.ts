@@ -63,7 +63,13 @@ function onHostMessage(m: HostMessage): void {
     if (m.ok) p.resolve(m.value);
     else p.reject(typeof m.value === 'string' ? m.value : JSON.stringify(m.value));
   } else if (m.kind === 'events') {
-    for (const { event, payload } of m.events) dispatch(event, payload);
+    for (const item of m.events) {
+      if ('lines' in item) {
+        for (const line of item.lines.split('\n')) dispatch(item.event, line);
+      } else {
+        dispatch(item.event, item.payload);
+      }
+    }
   }
 }
 

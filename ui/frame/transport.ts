@@ -6,7 +6,14 @@
 
 export type HostMessage =
   | { kind: 'answer'; id: number; ok: boolean; value: unknown }
-  | { kind: 'events'; events: { event: string; payload: unknown }[] };
+  | { kind: 'events'; events: HostEvent[] };
+
+/**
+ * One queued event, or a run of events of one name whose payloads are
+ * single-line texts, sent as those lines joined by "\n" (a streamed answer is
+ * thousands of them).
+ */
+export type HostEvent = { event: string; payload: unknown } | { event: string; lines: string };
 
 export interface Transport {
   send(msg: { id: number; cmd: string; payload: unknown }): void;
