@@ -8,6 +8,7 @@ import { loadWebFonts } from './theme/fonts';
 import { useSettingsStore } from '../data/settings/settingsStore';
 import * as credentials from '../data/secrets/credentials';
 import { getDb } from '../data/db/database';
+import * as outbox from '../data/outbox/outbox';
 import './styles.css';
 
 // The e2e build lets WebDriver scripts reach the bridge and the settings;
@@ -18,6 +19,7 @@ if (import.meta.env.MODE === 'e2e') {
     settingsStore: useSettingsStore,
     credentials,
     getDb,
+    outbox,
   };
 }
 
