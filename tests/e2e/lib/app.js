@@ -54,6 +54,12 @@ function isZombie(pid) {
   return /^State:\s+Z/m.test(readFileSync(`/proc/${pid}/status`, 'utf8'));
 }
 
+// Ends every host the driver started, at once and without warning.
+export function killHosts() {
+  for (const pid of launchedHosts()) process.kill(Number(pid), 'SIGKILL');
+  return waitFor('the killed hosts to be gone', () => launchedHosts().length === 0);
+}
+
 // Starts the host under automation and waits until the page and its bridge are up.
 export async function startApp() {
   // A second instance would hand over to the first and exit at once.
