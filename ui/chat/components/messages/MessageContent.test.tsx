@@ -1,0 +1,69 @@
+import { fireEvent, render, screen } from '@testing-library/react';
+import { describe, expect, it } from 'vitest';
+import { INJECTION_ANSWER } from './injection.fixture';
+import { MessageContent, renderMarkup } from './MessageContent';
+
+describe('MessageContent', () => {
+  it('typesets display and inline math with KaTeX', () => {
+    const { container } = render(<MessageContent text={'$$x^2$$\nso \\(y\\) too'} />);
+    expect(container.querySelectorAll('.katex-display')).toHaveLength(1);
+    expect(container.querySelectorAll('.katex')).toHaveLength(2);
+  });
+
+  it.each([
+    ['display', '$$\\frac{1}{$$', '\\[\\frac{1}{\\]'],
+    ['inline', 'a \\(\\badcommand{\\) b', '\\(\\badcommand{\\)'],
+  ])('a malformed %s formula shows its source as code', (_, text, source) => {
+    render(<MessageContent text={text} />);
+    expect(screen.getByText(source).tagName).toBe('CODE');
+  });
+
+  it('renders headings, bold and code blocks as elements', () => {
+    render(<MessageContent text={'## Title ##\n**bold** text\n```py\nprint(1)\n```'} />);
+    expect(screen.getByRole('heading', { level: 2, name: 'Title' })).toBeInTheDocument();
+    expect(screen.getByText('bold').tagName).toBe('STRONG');
+    expect(screen.getByText('py')).toBeInTheDocument();
+    expect(screen.getByText('print(1)').tagName).toBe('CODE');
+  });
+
+  it('shows a failed tool block with its raw body when expanded', () => {
+    render(<MessageContent text={'```tool:search:error\nnot json\n```'} />);
+    expect(screen.getByText('feilet')).toBeInTheDocument();
+    expect(screen.getByText('search')).toBeInTheDocument();
+    fireEvent.click(screen.getByRole('button'));
+    expect(screen.getByText('not json')).toBeInTheDocument();
+  });
+
+  it('shows a tool block’s args and text output when expanded', () => {
+    render(<MessageContent text={'```tool:read\n{"args":{"path":"a.txt"},"output":"line one"}\n```'} />);
+    expect(screen.getByText('verktøy')).toBeInTheDocument();
+    expect(screen.getByText('{"path":"a.txt"}')).toBeInTheDocument();
+    fireEvent.click(screen.getByRole('button'));
+    expect(screen.getByText('Args')).toBeInTheDocument();
+    expect(screen.getByText('line one')).toBeInTheDocument();
+  });
+
+  it('caches the rendered elements of finished text, not of live text', () => {
+    const text = 'cached **once**';
+    expect(renderMarkup(text)).toBe(renderMarkup(text));
+    const live = 'live text';
+    expect(renderMarkup(live, false)).not.toBe(renderMarkup(live, false));
+  });
+
+  it('renders the injection fixture inert', () => {
+    const w = window as unknown as { __pwned?: number };
+    delete w.__pwned;
+    const { container } = render(<MessageContent text={INJECTION_ANSWER} />);
+    for (const button of container.querySelectorAll('button')) fireEvent.click(button);
+    for (const el of container.querySelectorAll('*')) {
+      fireEvent.error(el);
+      fireEvent.mouseOver(el);
+    }
+    expect(container.querySelector('img, script, iframe, a, b[onmouseover]')).toBeNull();
+    const attributes = [...container.querySelectorAll('*')].flatMap((el) => [...el.attributes].map((a) => `${a.name}=${a.value}`));
+    expect(attributes.filter((a) => /^on|javascript:/i.test(a))).toEqual([]);
+    expect(w.__pwned).toBeUndefined();
+    // The hostile markup is still visible, as text.
+    expect(container.textContent).toContain('<img src=x onerror="window.__pwned=1">');
+  });
+});

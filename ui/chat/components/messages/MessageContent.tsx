@@ -1,0 +1,105 @@
+// Renders message text through the fixed markup subset as React elements.
+// Text never becomes HTML; KaTeX's output is the only library HTML let in.
+import 'katex/dist/katex.min.css';
+import { useMemo, type ReactNode } from 'react';
+import { parseMarkup, type BlockNode, type InlineNode } from './markup';
+import { typeset } from './math';
+import { ToolCallBlock } from './ToolCallBlock';
+
+const CACHE_LIMIT = 400;
+const rendered = new Map<string, ReactNode>();
+
+/** The rendered elements of a text, cached so a bubble scrolled back into view is not parsed again. */
+export function renderMarkup(text: string, cache = true): ReactNode {
+  const hit = rendered.get(text);
+  if (hit !== undefined) return hit;
+  const node = parseMarkup(text).map(renderBlock);
+  if (cache) {
+    rendered.set(text, node);
+    if (rendered.size > CACHE_LIMIT) rendered.delete(rendered.keys().next().value as string);
+  }
+  return node;
+}
+
+/**
+ * `live` marks text that is still streaming: its passing states are not worth
+ * caching and would push finished messages out.
+ */
+export function MessageContent({ text, live = false }: { text: string; live?: boolean }) {
+  const node = useMemo(() => renderMarkup(text, !live), [text, live]);
+  return <div className="min-w-0 break-words">{node}</div>;
+}
+
+const HEADING_CLASS = [
+  '',
+  'text-lg font-bold',
+  'text-base font-bold',
+  'mt-2 text-sm font-semibold',
+  'mt-2 text-sm font-semibold',
+  'text-sm font-semibold',
+  'text-sm font-semibold',
+];
+
+function renderBlock(block: BlockNode, key: number): ReactNode {
+  switch (block.kind) {
+    case 'tool':
+      return <ToolCallBlock key={key} info={block.info} body={block.body} />;
+    case 'code':
+      return (
+        <div key={key} className="my-2 overflow-hidden rounded-md border border-vanto-light-border dark:border-vanto-dark-border">
+          {block.info !== '' && (
+            <div className="border-b border-inherit px-2 py-0.5 font-mono text-xs text-vanto-light-muted dark:text-vanto-dark-muted">
+              {block.info}
+            </div>
+          )}
+          <pre className="overflow-x-auto px-2 py-1 font-mono text-xs">
+            <code>{block.body}</code>
+          </pre>
+        </div>
+      );
+    case 'displayMath':
+      return <Formula key={key} tex={block.tex} display />;
+    case 'heading': {
+      const Tag = `h${block.level}` as 'h1';
+      return (
+        <Tag key={key} className={HEADING_CLASS[block.level]}>
+          {block.text}
+        </Tag>
+      );
+    }
+    case 'prose':
+      return (
+        <p key={key} className="whitespace-pre-wrap">
+          {block.inline.map(renderInline)}
+        </p>
+      );
+  }
+}
+
+function renderInline(node: InlineNode, key: number): ReactNode {
+  switch (node.kind) {
+    case 'text':
+      return node.text;
+    case 'bold':
+      return <strong key={key}>{node.text}</strong>;
+    case 'math':
+      return <Formula key={key} tex={node.tex} display={false} />;
+  }
+}
+
+function Formula({ tex, display }: { tex: string; display: boolean }) {
+  const html = typeset(tex, display);
+  if (html === null) {
+    // The source stays readable when it cannot be typeset.
+    const source = display ? `\\[${tex}\\]` : `\\(${tex}\\)`;
+    return display ? (
+      <pre className="my-1 overflow-x-auto font-mono text-xs">
+        <code>{source}</code>
+      </pre>
+    ) : (
+      <code className="font-mono text-xs">{source}</code>
+    );
+  }
+  const Tag = display ? 'div' : 'span';
+  return <Tag className={display ? 'my-1 overflow-x-auto' : undefined} dangerouslySetInnerHTML={{ __html: html }} />;
+}
