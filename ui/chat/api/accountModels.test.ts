@@ -154,7 +154,7 @@ describe('model preferences', () => {
   it('loads the list with app=tvk, dropping unusable entries', async () => {
     data.respond = () => answer(200, JSON.stringify({ preferences: [{ model_id: 'a' }, { x: 1 }] }));
     expect(await fetchModelPreferences()).toEqual([{ modelId: 'a', isHidden: false, isFavorite: false, sortOrder: null, lastUsedUtc: null }]);
-    expect(data.requests[0].url).toBe(`${SITE}/api/me/model-preferences?app=tvk`);
+    expect(data.requests[0]!.url).toBe(`${SITE}/api/me/model-preferences?app=tvk`);
   });
 
   it.each([
@@ -175,7 +175,7 @@ describe('model preferences', () => {
       { modelId: '', isHidden: true, isFavorite: false, sortOrder: 1, lastUsedUtc: null },
       { modelId: 'b', isHidden: true, isFavorite: false, sortOrder: 3, lastUsedUtc: null },
     ]);
-    const [req] = data.requests;
+    const req = data.requests[0]!;
     expect(req).toMatchObject({ url: `${SITE}/api/me/model-preferences`, method: 'PUT' });
     expect(req.headers['Content-Type']).toBe('application/json');
     expect(JSON.parse(req.body!)).toEqual({

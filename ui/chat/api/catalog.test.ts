@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { answer, installDataHost, type DataHost } from '../../data/testing/dataHost';
+import type { ApiResponse } from '../../frame/host';
 import { DEFAULT_SETTINGS, useSettingsStore } from '../../data/settings/settingsStore';
 import {
   __resetCatalogForTests,
@@ -18,7 +19,7 @@ import { TEST_CATALOG } from './testCatalog';
 
 let data: DataHost;
 const BOOTSTRAP = 'https://quorlan.example/api/catalog/v1/bootstrap?app=tvk';
-const ok = (body: unknown = TEST_CATALOG, etag?: string) => ({ status: 200, body: JSON.stringify(body), headers: etag ? { etag } : {} });
+const ok = (body: unknown = TEST_CATALOG, etag?: string): ApiResponse => ({ status: 200, body: JSON.stringify(body), headers: etag ? { etag } : {} });
 
 beforeEach(() => {
   data = installDataHost();
@@ -62,7 +63,7 @@ describe('getCatalog', () => {
     vi.setSystemTime(Date.now() + 900_001);
     data.respond = () => answer(304, '');
     expect(await getCatalog()).toEqual(TEST_CATALOG);
-    expect(data.requests[1].headers).toEqual({ Accept: 'application/json', 'If-None-Match': '"v1"' });
+    expect(data.requests[1]!.headers).toEqual({ Accept: 'application/json', 'If-None-Match': '"v1"' });
     await getCatalog();
     expect(data.requests).toHaveLength(2);
   });
@@ -127,7 +128,7 @@ describe('refresh', () => {
     data.respond = () => ok(TEST_CATALOG, '"v1"');
     await getCatalog();
     await refresh();
-    expect(data.requests[1].headers).toEqual({ Accept: 'application/json' });
+    expect(data.requests[1]!.headers).toEqual({ Accept: 'application/json' });
   });
 
   it('keeps the last good catalogue when the refresh fails', async () => {

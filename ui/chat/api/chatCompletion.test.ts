@@ -125,7 +125,7 @@ describe('chatCompletion', () => {
   it('never sends the product key or the token to a look-alike address', async () => {
     data.creds.entries.set('AUTH_TOKEN', 'access-1');
     await chatCompletion('https://api.quorlan.example.evil.test', 'sk-proj-abc', [user('hi')], 'gpt-4o-mini');
-    const [req] = chatRequests();
+    const req = chatRequests()[0]!;
     expect(req.url).toBe('https://api.quorlan.example.evil.test/v1/chat/completions');
     expect(req.headers).toEqual({ 'Content-Type': 'application/json', Authorization: 'Bearer sk-proj-abc' });
   });
@@ -133,12 +133,12 @@ describe('chatCompletion', () => {
   it('adds tools with automatic choice, passing extra message members through', async () => {
     const tools = [{ type: 'function', function: { name: 'f' } }];
     await chatCompletion('https://api.mistral.ai', 'sk-proj-abc', [{ role: 'user', content: 'x', name: 'n' }], 'm', {}, tools);
-    expect(JSON.parse(chatRequests()[0].body!)).toEqual({ model: 'm', messages: [{ role: 'user', content: 'x', name: 'n' }], tools, tool_choice: 'auto' });
+    expect(JSON.parse(chatRequests()[0]!.body!)).toEqual({ model: 'm', messages: [{ role: 'user', content: 'x', name: 'n' }], tools, tool_choice: 'auto' });
   });
 
   it('sends no tools for an empty list', async () => {
     await chatCompletion('https://api.mistral.ai', 'sk-proj-abc', [user('x')], 'm', {}, []);
-    expect(JSON.parse(chatRequests()[0].body!)).toEqual({ model: 'm', messages: [user('x')] });
+    expect(JSON.parse(chatRequests()[0]!.body!)).toEqual({ model: 'm', messages: [user('x')] });
   });
 
   it('takes the Anthropic base from the catalogue for the public OpenAI origin and maps the answer', async () => {
@@ -152,7 +152,7 @@ describe('chatCompletion', () => {
       user('q2'),
     ];
     const result = await chatCompletion('https://api.openai.com', 'sk-ant-api03-x', messages, '', { 'X-Trace': 't' });
-    const [req] = chatRequests();
+    const req = chatRequests()[0]!;
     expect(req.url).toBe('https://api.anthropic.com/v1/messages');
     expect(req.headers).toEqual({ 'Content-Type': 'application/json', 'x-api-key': 'sk-ant-api03-x', 'anthropic-version': '2023-06-01', 'X-Trace': 't' });
     expect(JSON.parse(req.body!)).toEqual({
@@ -173,7 +173,7 @@ describe('chatCompletion', () => {
     ['a model whose limit is 0', 'claude-old', 4096],
   ])('uses 4096 output tokens for %s', async (_n, model, expected) => {
     await chatCompletion('', 'sk-ant-api03-x', [user('q')], model);
-    expect(JSON.parse(chatRequests()[0].body!)).toEqual({ model, max_tokens: expected, messages: [user('q')] });
+    expect(JSON.parse(chatRequests()[0]!.body!)).toEqual({ model, max_tokens: expected, messages: [user('q')] });
   });
 
   it('turns an Anthropic error into the result’s error with no choices', async () => {
@@ -208,7 +208,7 @@ describe('chatCompletion', () => {
 
   it('keeps a given base address other than the public OpenAI origin', async () => {
     await chatCompletion('https://proxy.example', 'sk-ant-api03-x', [user('q')], 'c');
-    expect(chatRequests()[0].url).toBe('https://proxy.example/v1/messages');
+    expect(chatRequests()[0]!.url).toBe('https://proxy.example/v1/messages');
   });
 });
 

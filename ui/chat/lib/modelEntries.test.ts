@@ -40,7 +40,7 @@ describe('displayableModels', () => {
   const allowed = (over: Partial<AllowedModelsResult>): AllowedModelsResult => ({ allowedModelIds: [], filteredBy: 'credit', meta: {}, ...over });
   const reasonOf = (m: ModelEntry, a: AllowedModelsResult | null, access: ModelAccess = credits) => {
     const { id: _i, name: _n, provider: _p, providerKey: _k, inputPricePer1k: _x, outputPricePer1k: _y, available: _v, ...rest } =
-      displayableModels([m], [], a, access)[0];
+      displayableModels([m], [], a, access)[0]!;
     return rest;
   };
   const metaOf = (id: string, reason: string | null, isDeprecated = false) => ({ [id]: { id, availableForUser: false, unavailableReason: reason, isDeprecated } });

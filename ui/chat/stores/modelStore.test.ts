@@ -77,7 +77,7 @@ describe('preferences', () => {
       modelId: 'gpt-4o-mini', isHidden: false, isFavorite: true, sortOrder: null, lastUsedUtc: null,
     });
     await vi.waitFor(() => expect(data.requests).toHaveLength(1));
-    expect(JSON.parse(data.requests[0].body!)).toEqual({ app: 'tvk', preferences: [{ model_id: 'gpt-4o-mini', is_hidden: false, is_favorite: true }] });
+    expect(JSON.parse(data.requests[0]!.body!)).toEqual({ app: 'tvk', preferences: [{ model_id: 'gpt-4o-mini', is_hidden: false, is_favorite: true }] });
   });
 
   it('changes only the given fields of an existing preference; a null order counts as given', () => {

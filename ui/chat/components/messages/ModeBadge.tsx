@@ -28,17 +28,17 @@ export function ModeBadge({ mode, firstTurn, balanceEstimated, degradedReason }:
   if (balanceEstimated) {
     return <span className={`${badgeClass} bg-vanto-warning/15 text-vanto-warning`}>{t('vantoMode.balanceEstimatedLabel')}</span>;
   }
-  const spec = Object.hasOwn(MODES, effective) ? MODES[effective] : undefined;
-  if (!spec) return null;
+  const modeInfo = Object.hasOwn(MODES, effective) ? MODES[effective] : undefined;
+  if (!modeInfo) return null;
   const reason = effective === 'degraded' ? degradedReason?.trim() : undefined;
   return (
     <div className="text-xs">
-      <button type="button" className={`${badgeClass} ${spec.tone}`} aria-expanded={open} onClick={() => setOpen((o) => !o)}>
-        {t(spec.badge)}
+      <button type="button" className={`${badgeClass} ${modeInfo.tone}`} aria-expanded={open} onClick={() => setOpen((o) => !o)}>
+        {t(modeInfo.badge)}
       </button>
       {open && (
         <p className="mt-1 whitespace-pre-line text-vanto-light-muted dark:text-vanto-dark-muted">
-          {reason ? `${t(spec.body)}\n${reason}` : t(spec.body)}
+          {reason ? `${t(modeInfo.body)}\n${reason}` : t(modeInfo.body)}
         </p>
       )}
     </div>
