@@ -14,6 +14,7 @@ import type { AccountSite } from "./account.ts";
 import type { Recorder } from "./recording.ts";
 import type { CatalogueService } from "./catalogue.ts";
 import type { ChatStandIn } from "./gateway.ts";
+import type { StreamingGatewayStandIn } from "./streamingGateway.ts";
 import { checkScript, type Script, type ScriptBook } from "./scripting.ts";
 
 export interface ControlState {
@@ -22,6 +23,7 @@ export interface ControlState {
   account: AccountSite;
   catalogue: CatalogueService;
   chat: ChatStandIn;
+  streaming: StreamingGatewayStandIn;
 }
 
 function send(res: ServerResponse, status: number, value: unknown): void {
@@ -64,6 +66,7 @@ export async function handleControl(req: IncomingMessage, res: ServerResponse, s
         state.recorder.clear();
         state.catalogue.reset();
         state.chat.reset();
+        state.streaming.reset();
         return send(res, 200, { ok: true });
       case "GET /catalogue":
         return send(res, 200, state.catalogue.view());
@@ -73,6 +76,12 @@ export async function handleControl(req: IncomingMessage, res: ServerResponse, s
         return send(res, 200, state.chat.view());
       case "POST /gateway":
         return send(res, 200, state.chat.configure(await readJson(req)));
+      case "GET /streaming":
+        return send(res, 200, state.streaming.view());
+      case "POST /streaming":
+        return send(res, 200, state.streaming.configure(await readJson(req)));
+      case "POST /streaming/plans":
+        return send(res, 200, { queued: state.streaming.addPlans(await readJson(req)) });
       case "GET /signin":
         return send(res, 200, state.account.view());
       case "POST /signin":

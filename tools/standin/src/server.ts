@@ -10,6 +10,7 @@ import type { AddressInfo } from "node:net";
 import { AccountSite } from "./account.ts";
 import { CatalogueService } from "./catalogue.ts";
 import { ChatStandIn } from "./gateway.ts";
+import { StreamingGatewayStandIn } from "./streamingGateway.ts";
 import { writeAnswer } from "./answer.ts";
 import { ensureCertificates } from "./certificates.ts";
 import { handleControl } from "./control.ts";
@@ -73,6 +74,7 @@ export async function startStandIn(options: StandInOptions): Promise<StandIn> {
   let account: AccountSite | null = null;
   const catalogue = new CatalogueService(webHost(), apiHost(), (h) => account?.subjectFor(h) ?? Promise.resolve(null));
   const chat = new ChatStandIn(apiHost());
+  const streaming = new StreamingGatewayStandIn(apiHost());
 
   const https = createHttpsServer(
     { key: await readFile(files.key), cert: await readFile(files.cert), requestTimeout: 0 },
@@ -94,12 +96,14 @@ export async function startStandIn(options: StandInOptions): Promise<StandIn> {
       res.on("finish", () => (entry.status = res.statusCode));
       if (account?.serves(req.headers.host ?? "", req.url ?? "")) return account.handle(req, res, body);
       if (await catalogue.handle(req, res, body)) return;
+      // Streamed and title requests first; the plain gateway takes the rest.
+      if (streaming.handle(req, res, body)) return;
       if (chat.handle(req, res, body)) return;
       defaultAnswer(req, res);
     },
   );
   const control = createHttpServer((req, res) => {
-    void handleControl(req, res, { recorder, scripts, account: account!, catalogue, chat });
+    void handleControl(req, res, { recorder, scripts, account: account!, catalogue, chat, streaming });
   });
 
   const port = await listen(https, options.port ?? 0);

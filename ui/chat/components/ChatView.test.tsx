@@ -1,0 +1,93 @@
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { translate } from '../../frame/i18n/i18n';
+import { useChatStore } from '../stores/chatStore';
+import { installSendHarness, resetSendHarness, type SendHarness } from '../send/sendHarness';
+import { ChatView } from './ChatView';
+
+const en = (key: string) => translate('en', key);
+let h: SendHarness;
+
+beforeEach(async () => {
+  h = await installSendHarness();
+});
+afterEach(() => resetSendHarness(h));
+
+const input = () => screen.getByRole('textbox', { name: en('chat.placeholder') }) as HTMLTextAreaElement;
+const tick = (ms = 1) => act(() => h.advance(ms));
+
+describe('composer', () => {
+  it('sends on Enter, offers stop while the answer streams, and is usable again after', async () => {
+    render(<ChatView />);
+    fireEvent.change(input(), { target: { value: 'Hello' } });
+    fireEvent.keyDown(input(), { key: 'Enter', shiftKey: true });
+    expect(h.streamRequests).toHaveLength(0);
+    fireEvent.keyDown(input(), { key: 'Enter' });
+    for (let i = 0; i < 300 && h.streamRequests.length === 0; i++) await tick();
+    expect(h.streamRequests).toHaveLength(1);
+    expect(input().value).toBe('');
+    expect(input()).toBeDisabled();
+    fireEvent.click(screen.getByRole('button', { name: en('chat.stopGeneration') }));
+    await tick();
+    expect(h.aborts).toBe(1);
+    await act(async () => h.fire(['chat-stream-done']));
+    for (let i = 0; i < 300 && useChatStore.getState().isLoading; i++) await tick();
+    expect(input()).not.toBeDisabled();
+    expect(screen.getByRole('button', { name: en('chat.send') })).toBeDisabled();
+    expect(useChatStore.getState().messages.at(-1)!.content).toBe(en('chat.stopped'));
+  });
+
+  it('puts a quick command in front of the draft', async () => {
+    render(<ChatView />);
+    fireEvent.change(input(), { target: { value: 'this text' } });
+    fireEvent.click(screen.getByRole('button', { name: en('chat.commands') }));
+    fireEvent.click(screen.getByRole('menuitem', { name: new RegExp(en('chat.cmdSummarize')) }));
+    expect(input().value).toBe('Summarize the key points: this text');
+    expect(screen.queryByRole('menu')).toBeNull();
+  });
+
+  it('sends a seed prompt with autoSend by itself', async () => {
+    render(<ChatView />);
+    act(() => useChatStore.getState().setPendingSeedPrompt({ text: 'Seeded', autoSend: true }));
+    for (let i = 0; i < 300 && h.streamRequests.length === 0; i++) await tick();
+    expect(JSON.parse(h.streamRequests[0]!.body!).messages.at(-1).content).toBe('Seeded');
+  });
+});
+
+describe('files', () => {
+  const file = (name: string, size: number, type = '') => {
+    const f = new File(['x'], name, { type });
+    Object.defineProperty(f, 'size', { value: size });
+    return f;
+  };
+
+  it('attaches text files up to 10 MB and skips a larger one', async () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    render(<ChatView />);
+    const picker = screen.getByTestId('attach-picker');
+    await act(async () => {
+      fireEvent.change(picker, { target: { files: [file('a.md', 10_485_760), file('big.txt', 10_485_761), file('b.bin', 3)] } });
+    });
+    for (let i = 0; i < 50; i++) await tick();
+    expect(screen.getByText('a.md')).toBeInTheDocument();
+    expect(screen.queryByText('big.txt')).toBeNull();
+    // Signed out: a binary file is attached as the placeholder text.
+    expect(screen.getByText('b.bin')).toBeInTheDocument();
+    expect(console.warn).toHaveBeenCalledWith('[ChatView] Skipping big.txt: 10485761 bytes exceeds 10 MB limit');
+  });
+
+  it('reads pasted paths; an unreadable one stays in the text', async () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    h.host.handle('read_text_file_for_chat', ({ path }) => {
+      if (path === 'C:\\ok\\notes.txt') return 'NOTES';
+      throw 'not available';
+    });
+    render(<ChatView />);
+    await act(async () => {
+      fireEvent.paste(input(), { clipboardData: { getData: () => 'see C:\\ok\\notes.txt and /gone/file.md please' } });
+    });
+    for (let i = 0; i < 50; i++) await tick();
+    expect(screen.getByText('notes.txt')).toBeInTheDocument();
+    expect(input().value).toBe('see and /gone/file.md please');
+  });
+});

@@ -1,0 +1,30 @@
+// What the send reads from features that come later (the knowledge base's
+// pinned documents, the billing settings). Until they are wired in, there is
+// no pinned content and the billing settings cannot be read.
+
+export interface SendSources {
+  getPinnedContent(): Promise<string>;
+  /** The customer type of the billing settings; a rejection leaves the payment header out. */
+  getCustomerType(): Promise<string | null>;
+}
+
+const NONE: SendSources = {
+  getPinnedContent: async () => '',
+  getCustomerType: async () => {
+    throw new Error('billing settings are not available');
+  },
+};
+
+let sources: SendSources = NONE;
+
+export function setSendSources(next: Partial<SendSources>): void {
+  sources = { ...sources, ...next };
+}
+
+export function sendSources(): SendSources {
+  return sources;
+}
+
+export function __resetSendSourcesForTests(): void {
+  sources = NONE;
+}

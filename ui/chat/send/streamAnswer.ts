@@ -1,0 +1,275 @@
+// The streamed answer: the host relays the gateway's server-sent events as
+// four events without a request id, so one send at a time owns them, and an
+// abandoned relay must have ended before the next request starts.
+import type { ApiRequest } from '../../frame/host';
+import type { ChatMessage } from '../../data/chatRecords';
+import { refreshTokens } from '../../data/auth/tokens';
+import { useSettingsStore } from '../../data/settings/settingsStore';
+import { t } from '../../frame/i18n/i18n';
+import { classifyChatError, parseGatewayHeaders, parseRetryAfter } from '../lib/gatewayHeaders';
+import { useChatStore } from '../stores/chatStore';
+import { chunkText, readStreamError, streamedHeaderFields } from './answerFields';
+import { abortChatStream, listenStreamEvent, STREAM_EVENTS, streamChatRequest } from './hostCommands';
+import { namesInvalidProductKey, recoverVantoKey } from './keyRecovery';
+import { STREAM_WATCHDOG_MS } from './prompts';
+import { Typewriter } from './typewriter';
+
+export interface StreamInput {
+  request: ApiRequest;
+  placeholder: ChatMessage;
+  proxyMode: boolean;
+  firstTurn: boolean;
+}
+
+export interface StreamResult {
+  /** The full message as received, to be stored now. */
+  message: ChatMessage;
+  /** True when the answer is model text (no error, time-out or stop text stands in for it). */
+  answered: boolean;
+  /** Resolves once the display has caught up with the received text. */
+  displayed: Promise<void>;
+  /** A subscription failed before the request: the placeholder stays as it was. */
+  failedEarly: boolean;
+}
+
+/** The running stream, for the stop button. */
+let current: { stop(): void } | null = null;
+/** The "chat-stream-done" of a relay that a send gave up on, still awaited. */
+let abandoned: Promise<void> | null = null;
+
+export function stopCurrentStream(): boolean {
+  if (!current) return false;
+  current.stop();
+  return true;
+}
+
+const message = (e: unknown) => (e instanceof Error ? e.message : String(e));
+
+export async function streamAnswer(input: StreamInput): Promise<StreamResult> {
+  const { placeholder, proxyMode, firstTurn } = input;
+  const convId = placeholder.convId;
+  const acc: ChatMessage = { ...placeholder };
+  let received = '';
+  let answered = true;
+  let shownContent = '';
+
+  const isActive = () => useChatStore.getState().activeConversationId === convId;
+  const showFields = (fields: Partial<ChatMessage>) => {
+    if (isActive()) useChatStore.getState().updateMessage(acc.id, fields);
+  };
+  const typewriter = new Typewriter((piece) => {
+    shownContent += piece;
+    showFields({ content: shownContent });
+  });
+  /** Replaces the whole text at once: error, time-out and stop texts. */
+  const setText = (text: string) => {
+    typewriter.clear();
+    received = text;
+    shownContent = text;
+    showFields({ content: text });
+  };
+
+  let endWait!: () => void;
+  const waitEnded = new Promise<void>((resolve) => (endWait = resolve));
+  let ended = false;
+  const finish = () => {
+    if (ended) return;
+    ended = true;
+    clearTimeout(watchdog);
+    endWait();
+  };
+
+  // The watchdog counts silence: every headers or chunk event restarts it,
+  // so an answer that keeps streaming is never cut.
+  let watchdog: ReturnType<typeof setTimeout> | undefined;
+  let relayRunning = false;
+  const armWatchdog = () => {
+    clearTimeout(watchdog);
+    watchdog = setTimeout(onSilence, STREAM_WATCHDOG_MS);
+  };
+  const onSilence = () => {
+    if (ended) return;
+    if (received.trim() === '') {
+      answered = false;
+      setText(t('chatErrors.streamTimeout'));
+    }
+    if (relayRunning) giveUpRelay();
+    finish();
+  };
+
+  current = {
+    stop() {
+      if (ended) return;
+      if (received.trim() === '') {
+        answered = false;
+        setText(t('chat.stopped'));
+      }
+      // Waiting for an earlier relay: nothing of ours was started.
+      if (!relayRunning) return finish();
+      abortChatStream().catch((e) => console.error('[InputBar] abort failed:', e));
+    },
+  };
+
+  const unsubscribe: (() => void)[] = [];
+  let errorWork: Promise<void> = Promise.resolve();
+  let doneSeen!: () => void;
+  const relayDone = new Promise<void>((resolve) => (doneSeen = resolve));
+  let keepDoneListener = false;
+  const giveUpRelay = () => {
+    // The relay stops at its next piece; its "done" is awaited before another request starts.
+    keepDoneListener = true;
+    abortChatStream().catch((e) => console.error('[InputBar] abort failed:', e));
+    abandoned = relayDone;
+    void relayDone.then(() => {
+      if (abandoned === relayDone) abandoned = null;
+    });
+  };
+
+  armWatchdog();
+  try {
+    if (abandoned) {
+      abortChatStream().catch((e) => console.error('[InputBar] abort failed:', e));
+      await Promise.race([abandoned, waitEnded]);
+      if (ended) return result();
+    }
+
+    const onChunk = ({ payload }: { payload: unknown }) => {
+      if (ended) return;
+      armWatchdog();
+      const text = chunkText(payload);
+      if (text === null) return;
+      received += text;
+      typewriter.push(text);
+    };
+    const onHeaders = ({ payload }: { payload: unknown }) => {
+      if (ended) return;
+      armWatchdog();
+      if (!proxyMode) return;
+      applyHeaders(payload as Record<string, string>);
+    };
+    const onError = ({ payload }: { payload: unknown }) => {
+      if (ended) return;
+      answered = false;
+      errorWork = handleError(payload);
+    };
+    const onDone = () => {
+      relayRunning = false;
+      doneSeen();
+      finish();
+    };
+
+    try {
+      unsubscribe.push(await listenStreamEvent(STREAM_EVENTS.chunk, onChunk));
+      unsubscribe.push(await listenStreamEvent(STREAM_EVENTS.headers, onHeaders));
+      unsubscribe.push(await listenStreamEvent(STREAM_EVENTS.error, onError));
+    } catch (e) {
+      console.error('[InputBar] stream subscription failed:', e);
+      return result(true);
+    }
+    try {
+      const stopDone = await listenStreamEvent(STREAM_EVENTS.done, onDone);
+      unsubscribe.push(() => {
+        if (keepDoneListener) void relayDone.then(stopDone);
+        else stopDone();
+      });
+    } catch (e) {
+      console.error('[InputBar] Failed to register done listener:', e);
+      answered = false;
+      setText(`${t('chat.apiError')}: ${message(e)}`);
+      finish();
+      return result();
+    }
+    if (ended) return result();
+
+    relayRunning = true;
+    streamChatRequest(input.request).catch((e) => {
+      relayRunning = false;
+      doneSeen();
+      if (ended) return;
+      answered = false;
+      typewriter.clear();
+      received = `${received}${t('chat.apiError')}: ${message(e)}`;
+      shownContent = received;
+      showFields({ content: received });
+      finish();
+    });
+    await waitEnded;
+    // A key recovery started by an error event finishes within the send.
+    await errorWork;
+    return result();
+  } finally {
+    clearTimeout(watchdog);
+    for (const u of unsubscribe) u();
+    current = null;
+  }
+
+  function result(failedEarly = false): StreamResult {
+    const message: ChatMessage = { ...acc, content: received };
+    const displayed = typewriter.drained().then(() => {
+      if (shownContent !== received) showFields({ content: received });
+    });
+    return { message, answered: answered && received.trim() !== '', displayed, failedEarly };
+  }
+
+  function applyHeaders(map: Record<string, string>): void {
+    const info = parseGatewayHeaders(map ?? {});
+    const fields = streamedHeaderFields(info, firstTurn);
+    Object.assign(acc, fields);
+    if (!isActive()) return;
+    const chat = useChatStore.getState();
+    if (info.tokensSaved > 0) chat.addTokensSaved(info.tokensSaved);
+    if (info.memoryUsage > 0) {
+      const turn = chat.messages.filter((m) => m.convId === convId).length;
+      chat.addMemoryPoint({ turn, memory: info.memoryUsage, ...(info.compressionRatio > 0 ? { compressionRatio: info.compressionRatio } : {}) });
+    }
+    if (info.balanceAfter !== null) useSettingsStore.getState().setCreditBalance(info.balanceAfter);
+    showFields(fields);
+  }
+
+  async function handleError(payload: unknown): Promise<void> {
+    const err = readStreamError(payload);
+    console.warn('[InputBar] chat-stream-error payload:', err.text);
+    const settings = useSettingsStore.getState();
+    // What arrived before the break stays; the typewriter only paced it.
+    const partial = received;
+    if (err.kind === 'kind' && err.name === 'stream_io') {
+      const notice = t('chatErrors.streamConnectionLost');
+      setText(partial.trim() === '' ? notice : `${partial}\n\n${notice}`);
+      return;
+    }
+    const status = err.kind === 'status' ? err.status : 0;
+    if (status === 402) {
+      setText(t('chat.insufficientBalance'));
+      acc.tokensSaved = 0;
+      acc.recallCount = 0;
+      showFields({ tokensSaved: 0, recallCount: 0 });
+      if (isActive()) settings.setShowBuyCreditsModal(true, 'lowBalance');
+    } else if (status === 429) {
+      const seconds = parseRetryAfter(err.text);
+      setText(t('rateLimit.body').replace('{seconds}', String(seconds)));
+      if (isActive()) settings.setRateLimitInfo({ retryAfterSec: seconds });
+    } else if (status === 401 && namesInvalidProductKey(err.text)) {
+      setText(t('chat.refreshingVantoKey'));
+      try {
+        const outcome = await recoverVantoKey();
+        showFields({ content: t(outcome) });
+      } catch (e) {
+        console.error('[InputBar] VANTO auto-recovery failed:', e);
+        showFields({ content: t('chat.vantoKeyFetchFailed') });
+      }
+    } else if (status === 401) {
+      setText(t('chat.sessionExpired'));
+      refreshTokens().catch((e) => {
+        console.warn('[InputBar] silent renew failed after 401:', e);
+        useSettingsStore.getState().setSessionWarning(true);
+      });
+    } else {
+      setText(partial + classifyChatError(err.text, proxyMode, t));
+    }
+  }
+}
+
+export function __resetStreamForTests(): void {
+  current = null;
+  abandoned = null;
+}
