@@ -44,5 +44,11 @@ export DISPLAY=":$(head -n1 "$display_file")"
 rm -f "$display_file"
 openbox --sm-disable >/dev/null 2>&1 &
 pids+=($!)
+# The app reads its secrets at start: give it an unlocked, throw-away keyring
+# so no unlock prompt stands between it and its first frame.
+if command -v gnome-keyring-daemon >/dev/null; then
+  printf %s tvk-bench | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
+  pids+=($!)
+fi
 sleep 1
 node "$here/measure.mjs"
