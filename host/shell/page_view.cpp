@@ -65,6 +65,11 @@ WebKitWebView* make_page_view(WebKitWebContext* context, const std::string& wind
                                             nullptr));
   g_object_unref(content);
 
+  // The page opens in its dark theme; painting the view in that colour until
+  // the page's first frame avoids a white flash.
+  const GdkRGBA page_background{0x0d / 255.0, 0x11 / 255.0, 0x17 / 255.0, 1.0};
+  webkit_web_view_set_background_color(view, &page_background);
+
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_developer_extras(settings, automation);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
