@@ -2,7 +2,7 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
-import { endApp, killHosts, startApp } from './lib/app.js';
+import { endApp, forgetEverything, killHosts, startApp } from './lib/app.js';
 import { standin } from './lib/standin.js';
 
 const CYCLES = Number(process.env.TVK_CRASH_CYCLES ?? 24);
@@ -73,6 +73,7 @@ describe('outbox under crashes', () => {
        }
        return db.select('SELECT attempts, last_error, next_retry_at FROM outbox LIMIT 3');`,
     );
+    await forgetEverything(session);
     await endApp(session);
     assert.equal(left, 0, `rows left undelivered: ${JSON.stringify(left)}`);
 

@@ -2,7 +2,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { endApp, startApp } from './lib/app.js';
+import { endApp, forgetEverything, startApp } from './lib/app.js';
 
 describe('page data', () => {
   let session;
@@ -10,7 +10,9 @@ describe('page data', () => {
     session = await startApp();
   });
   after(async () => {
-    if (session) await endApp(session);
+    if (!session) return;
+    await forgetEverything(session);
+    await endApp(session);
   });
 
   const secretCase = (length) =>

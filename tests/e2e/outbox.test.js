@@ -2,7 +2,7 @@
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, test } from 'node:test';
 
-import { endApp, startApp } from './lib/app.js';
+import { endApp, forgetEverything, startApp } from './lib/app.js';
 import { standin } from './lib/standin.js';
 
 const received = async () => {
@@ -56,7 +56,9 @@ describe('outbox', () => {
   });
   beforeEach(() => standin.reset());
   after(async () => {
-    if (session) await endApp(session);
+    if (!session) return;
+    await forgetEverything(session);
+    await endApp(session);
   });
 
   test('a failing write is sent once, queued, replaced by a newer one, then delivered with its row id', async () => {

@@ -88,17 +88,18 @@ describe('services', () => {
   });
 
   test('a link meant for a new window goes to the browser and the page stays', async () => {
-    const href = await session.execute(
+    const before = await session.url();
+    const after = await session.execute(
       `document.body.insertAdjacentHTML('beforeend',
          '<a id="out" href="https://example.com/docs?a=1" target="_blank"><span id="inner">docs</span></a>');
        document.getElementById('inner').click();
        return location.href;`,
     );
-    assert.equal(href, 'app://localhost/');
+    assert.equal(after, before);
     const log = process.env.TVK_XDG_OPEN_LOG;
     const opened = await waitFor('the browser launcher', () => existsSync(log) && readFileSync(log, 'utf8'));
     assert.equal(opened, 'https://example.com/docs?a=1\n');
-    assert.equal(await session.url(), 'app://localhost/');
+    assert.equal(await session.url(), before);
   });
 
   test('a window with another label may call commands but no service', async () => {

@@ -54,6 +54,24 @@ function isZombie(pid) {
   return /^State:\s+Z/m.test(readFileSync(`/proc/${pid}/status`, 'utf8'));
 }
 
+// Removes what a test stored for the page (secrets, local storage), so the
+// next test file starts as a new user would.
+export function forgetEverything(session) {
+  return session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     const b = window.__TVK_BRIDGE__;
+     (async () => {
+       for (const key of ['AUTH_TOKEN', 'REFRESH_TOKEN', 'ID_TOKEN', 'VANTO_API_KEY', 'CREDENTIAL_ENC_KEY']) {
+         await b.invoke('delete_credential', { key }).catch(() => {});
+       }
+       const db = await b.getDb();
+       await db.execute('DELETE FROM outbox');
+       localStorage.clear();
+       sessionStorage.clear();
+     })().then(() => done(null), (e) => done(String(e)));`,
+  );
+}
+
 // Ends every host the driver started, at once and without warning.
 export function killHosts() {
   for (const pid of launchedHosts()) process.kill(Number(pid), 'SIGKILL');
