@@ -73,17 +73,13 @@ if command -v gnome-keyring-daemon >/dev/null; then
 fi
 for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.05; done
 
-# The desktop's browser launcher, replaced by one that only records what it
-# was asked to open.
-mkdir -p "$TVK_E2E_SCRATCH/bin"
-printf '#!/bin/sh\nprintf "%%s\\n" "$*" >> "%s/xdg-open.log"\n' "$log" > "$TVK_E2E_SCRATCH/bin/xdg-open"
-chmod +x "$TVK_E2E_SCRATCH/bin/xdg-open"
-export PATH="$TVK_E2E_SCRATCH/bin:$PATH" TVK_XDG_OPEN_LOG="$log/xdg-open.log"
-
 # The maker's services, on loopback. A test-hooks host connects the
 # allow-listed names to it and trusts its CA.
 standin_dir="$here/../../tools/standin"
-(cd "$standin_dir" && exec npx --no-install tsx src/main.ts --state "$TVK_E2E_SCRATCH/standin") \
+# The issuer names no port: the page's account site is the default address,
+# which the test-hooks host connects to the stand-in whatever its port.
+(cd "$standin_dir" && exec npx --no-install tsx src/main.ts --state "$TVK_E2E_SCRATCH/standin" \
+  --issuer "https://$(node -e 'console.log(require(process.argv[1]).webHost)' "$here/../../product.json")") \
   >"$log/standin.out" 2>"$log/standin.log" &
 pids+=($!)
 for _ in $(seq 200); do [[ -s "$log/standin.out" ]] && break; sleep 0.05; done
@@ -92,6 +88,22 @@ ready="$(head -n1 "$log/standin.out")"
 export TVK_STANDIN_ADDR="127.0.0.1:$(node -e 'console.log(JSON.parse(process.argv[1]).port)' "$ready")"
 export TVK_STANDIN_CA="$(node -e 'console.log(JSON.parse(process.argv[1]).ca)' "$ready")"
 export TVK_STANDIN_CONTROL="$(node -e 'console.log(JSON.parse(process.argv[1]).control)' "$ready")"
+
+# The desktop's browser launcher, replaced by one that records what it was
+# asked to open and, for a sign-in address, plays the user's browser through
+# the stand-in's sign-in pages back to the app's loopback callback.
+mkdir -p "$TVK_E2E_SCRATCH/bin"
+cat > "$TVK_E2E_SCRATCH/bin/xdg-open" <<LAUNCHER
+#!/bin/sh
+printf '%s\n' "\$1" >> "$log/xdg-open.log"
+case "\$1" in
+  *"/connect/authorize"*)
+    cd "$standin_dir" && exec npx --no-install tsx src/browser.ts "\$1" --ca "$TVK_STANDIN_CA" \
+      --port "\${TVK_STANDIN_ADDR##*:}" >> "$log/browser.log" 2>&1 ;;
+esac
+LAUNCHER
+chmod +x "$TVK_E2E_SCRATCH/bin/xdg-open"
+export PATH="$TVK_E2E_SCRATCH/bin:$PATH" TVK_XDG_OPEN_LOG="$log/xdg-open.log"
 
 port="$(node -e 'const s=require("net").createServer().listen(0,"127.0.0.1",()=>{console.log(s.address().port);s.close()})')"
 WebKitWebDriver --host=127.0.0.1 --port="$port" >"$log/webdriver.log" 2>&1 &

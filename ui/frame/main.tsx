@@ -9,6 +9,8 @@ import { useSettingsStore } from '../data/settings/settingsStore';
 import * as credentials from '../data/secrets/credentials';
 import { getDb } from '../data/db/database';
 import * as outbox from '../data/outbox/outbox';
+import { login } from '../data/auth/signIn';
+import { syncUserIdFromIdToken } from '../data/auth/userId';
 import './styles.css';
 
 // The e2e build lets WebDriver scripts reach the bridge and the settings;
@@ -20,6 +22,8 @@ if (import.meta.env.MODE === 'e2e') {
     credentials,
     getDb,
     outbox,
+    login,
+    syncUserIdFromIdToken,
   };
 }
 
