@@ -21,6 +21,7 @@
 #include "shell/open_link.h"
 #include "shell/page_view.h"
 #include "shell/path_ops.h"
+#include "shell/service_args.h"
 #include "shell/window_ops.h"
 #include "sql/sql_service.h"
 #include "shell/glib_ptr.h"
@@ -269,11 +270,6 @@ struct Shell::Impl {
     } else {
       reply.reject(result.error().message());
     }
-  }
-
-  static std::string text_arg(const Json& args, const char* key) {
-    auto it = args.find(key);
-    return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
   }
 
   void event_service(std::string_view op, const Json& args, Reply& reply) {

@@ -4,20 +4,11 @@
 #include <string>
 
 #include "shell/glib_ptr.h"
+#include "shell/service_args.h"
 
 namespace tvk {
 
 namespace {
-
-std::string text_arg(const Json& args, const char* key, std::string fallback = {}) {
-  auto it = args.find(key);
-  return it != args.end() && it->is_string() ? it->get<std::string>() : fallback;
-}
-
-bool bool_arg(const Json& args, const char* key) {
-  auto it = args.find(key);
-  return it != args.end() && it->is_boolean() && it->get<bool>();
-}
 
 // [{name, extensions: ["pdf", "txt"]}] → one filter per entry.
 void add_filters(GtkFileChooser* chooser, const Json& args) {

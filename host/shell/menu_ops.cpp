@@ -3,20 +3,11 @@
 #include <algorithm>
 
 #include <fmt/format.h>
+#include "shell/service_args.h"
 
 namespace tvk {
 
 namespace {
-
-std::string text_arg(const Json& args, const char* key, std::string fallback = {}) {
-  auto it = args.find(key);
-  return it != args.end() && it->is_string() ? it->get<std::string>() : fallback;
-}
-
-bool bool_arg(const Json& args, const char* key, bool fallback) {
-  auto it = args.find(key);
-  return it != args.end() && it->is_boolean() ? it->get<bool>() : fallback;
-}
 
 bool has_children(const MenuEntry& e) { return e.kind == "menu" || e.kind == "submenu"; }
 

@@ -8,15 +8,11 @@
 #include <fmt/format.h>
 
 #include "shell/glib_ptr.h"
+#include "shell/service_args.h"
 
 namespace tvk {
 
 namespace {
-
-std::string text_arg(const Json& args, const char* key) {
-  auto it = args.find(key);
-  return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 std::string join(std::string a, std::string_view b) {
   if (b.starts_with('/')) return std::string(b);

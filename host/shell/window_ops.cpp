@@ -1,6 +1,7 @@
 #include "shell/window_ops.h"
 
 #include <fmt/format.h>
+#include "shell/service_args.h"
 
 namespace tvk {
 
@@ -12,12 +13,6 @@ Json size(int w, int h) { return Json{{"width", w}, {"height", h}}; }
 GdkWindowState state_of(GtkWindow* window) {
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
   return gdk ? gdk_window_get_state(gdk) : GdkWindowState{};
-}
-
-int int_arg(const Json& args, const char* key, int fallback) {
-  auto it = args.find(key);
-  if (it == args.end() || !it->is_number()) return fallback;
-  return static_cast<int>(it->get<double>());
 }
 
 void toggle_maximize(GtkWindow* window) {
