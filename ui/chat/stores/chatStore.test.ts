@@ -67,7 +67,9 @@ describe('loading', () => {
       if (id === 'slow') await gate;
       return list;
     });
+    useChatStore.setState({ activeConversationId: 'old', messages: [msg('m0', 'old')] });
     store().setActiveConversation('slow');
+    expect(store().messages).toEqual([]);
     store().setActiveConversation('fast');
     await vi.waitFor(() => expect(store().messages.map((m) => m.id)).toEqual(['m2']));
     release();

@@ -107,9 +107,11 @@ export const useChatStore = create<ChatState & ChatActions>()((set, get) => {
     },
 
     setActiveConversation(id, options) {
+      const switched = get().activeConversationId !== id;
       set({ activeConversationId: id });
-      if (id === null || options?.skipLoad) set({ messages: [] });
-      else void get().loadMessagesForConversation(id);
+      // The old conversation's messages never stand under the new one while it loads.
+      if (id === null || options?.skipLoad || switched) set({ messages: [] });
+      if (id !== null && !options?.skipLoad) void get().loadMessagesForConversation(id);
     },
 
     async addConversation(conversation) {
