@@ -11,6 +11,12 @@ import { getDb } from '../data/db/database';
 import * as outbox from '../data/outbox/outbox';
 import { login } from '../data/auth/signIn';
 import { syncUserIdFromIdToken } from '../data/auth/userId';
+import * as catalog from '../chat/api/catalog';
+import { chatCompletion } from '../chat/api/chatCompletion';
+import { httpRequest } from '../chat/api/httpRequest';
+import { getCachedAllowedModels } from '../chat/api/allowedModels';
+import { useModelStore } from '../chat/stores/modelStore';
+import { parseGatewayHeaders, parseKvrBody } from '../chat/lib/gatewayHeaders';
 import './styles.css';
 
 // The e2e build lets WebDriver scripts reach the bridge and the settings;
@@ -24,6 +30,13 @@ if (import.meta.env.MODE === 'e2e') {
     outbox,
     login,
     syncUserIdFromIdToken,
+    catalog,
+    chatCompletion,
+    httpRequest,
+    getCachedAllowedModels,
+    modelStore: useModelStore,
+    parseGatewayHeaders,
+    parseKvrBody,
   };
 }
 

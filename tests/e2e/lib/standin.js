@@ -15,4 +15,6 @@ export const standin = {
   reset: () => call('POST', '/reset'),
   script: (scripts) => call('POST', '/scripts', scripts),
   requests: () => call('GET', '/requests'),
+  // Settings of a built-in service: 'catalogue', 'gateway', 'streaming' or 'signin'.
+  configure: (service, settings) => call('POST', `/${service}`, settings),
 };
