@@ -130,8 +130,16 @@ describe('catalogue-version poller', () => {
     expect(data.requests[1]).toEqual({ url: 'https://quorlan.example/api/catalog/v1/version', method: 'GET', headers: { Accept: 'application/json' }, body: null });
 
     routes['/api/catalog/v1/version'] = version('2');
+    // The poll stays busy until its reload has ended; the next test must not find it busy.
+    const loadModels = useModelStore.getState().loadModels;
+    let reloaded!: () => void;
+    const reload = new Promise<void>((r) => (reloaded = r));
+    useModelStore.setState({ loadModels: () => loadModels().then(reloaded) });
     startCatalogVersionPolling();
-    await vi.waitFor(() => expect(useModelStore.getState().isLoaded).toBe(true));
+    await reload;
+    await new Promise((r) => setTimeout(r, 0));
+    useModelStore.setState({ loadModels });
+    expect(useModelStore.getState().isLoaded).toBe(true);
     const paths = data.requests.slice(3).map((r) => new URL(r.url).pathname);
     expect(paths).toEqual(['/api/catalog/v1/version', '/api/me/allowed-models', '/api/catalog/v1/bootstrap']);
   });
