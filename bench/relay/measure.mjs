@@ -145,8 +145,12 @@ function cpuMs(pid) {
 }
 function descendants(pid) {
   const out = [];
-  for (const task of readdirSync(`/proc/${pid}/task`)) {
-    for (const c of readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').split(/\s+/).filter(Boolean))
+  // Threads and processes may end while we look.
+  const read = (path) => { try { return readFileSync(path, 'utf8'); } catch { return ''; } };
+  let tasks = [];
+  try { tasks = readdirSync(`/proc/${pid}/task`); } catch {}
+  for (const task of tasks) {
+    for (const c of read(`/proc/${pid}/task/${task}/children`).split(/\s+/).filter(Boolean))
       out.push(Number(c), ...descendants(Number(c)));
   }
   return out;
