@@ -112,6 +112,7 @@ struct Shell::Impl {
   // A batch past this size goes at once, so the page can start on it while
   // the rest of a fast stream is still being queued.
   static constexpr std::size_t kEagerFlushBytes = 256 * 1024;
+  static constexpr const char* kDeliverCall = "__tvkDeliver(JSON.parse(events))";
 
   void queue_event(const std::string& event, const Json& payload,
                    const std::optional<std::string>& target) {
@@ -136,13 +137,19 @@ struct Shell::Impl {
     }
   }
 
-  // One script call carries every event queued since the last one.
+  // One script call carries every event queued since the last one. The batch
+  // goes as an argument rather than inside the script's source: the page's
+  // process then copies a text instead of parsing megabytes of code, which
+  // was most of its time under a fast stream.
   void flush_events(Window& window) {
     window.flush_scheduled = false;
     if (window.events.empty()) return;
-    std::string script = window.events.take("__tvkDeliver(", ")");
-    webkit_web_view_evaluate_javascript(window.view, script.data(), static_cast<gssize>(script.size()),
-                                        kBridgeWorld, nullptr, nullptr, nullptr, nullptr);
+    std::string batch = window.events.take();  // valid UTF-8: invalid text was replaced
+    GVariantBuilder args;
+    g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&args, "{sv}", "events", g_variant_new_string(batch.c_str()));
+    webkit_web_view_call_async_javascript_function(window.view, kDeliverCall, -1, g_variant_builder_end(&args),
+                                                   kBridgeWorld, nullptr, nullptr, nullptr, nullptr);
   }
 
   // Events emitted on other threads are written into batches on those

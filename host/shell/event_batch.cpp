@@ -62,15 +62,13 @@ void EventBatch::close_run() {
   run_open_ = false;
 }
 
-std::string EventBatch::take(std::string_view before, std::string_view after) {
+std::string EventBatch::take() {
   close_run();
   std::string out;
-  out.reserve(before.size() + items_.size() + after.size() + 2);
-  out += before;
+  out.reserve(items_.size() + 2);  // these texts run to megabytes: one copy
   out += '[';
   out += items_;
   out += ']';
-  out += after;
   items_.clear();
   count_ = 0;
   return out;

@@ -32,10 +32,8 @@ public:
   bool empty() const { return count_ == 0; }
   std::size_t size_bytes() const { return items_.size() + run_.size(); }
 
-  // The items as a JSON array text, between `before` and `after`, written
-  // once into a buffer of the final size (these texts run to megabytes);
-  // empties the batch.
-  std::string take(std::string_view before = {}, std::string_view after = {});
+  // The items as a JSON array text; empties the batch.
+  std::string take();
 
 private:
   void close_run();

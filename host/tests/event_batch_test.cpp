@@ -73,14 +73,6 @@ TEST(EventBatch, AppendedBatchesReadAsTheSameEvents) {
   }
 }
 
-TEST(EventBatch, TakeWrapsTheArrayAndEmpties) {
-  EventBatch batch;
-  batch.add("menu-event", "quit");
-  EXPECT_EQ(batch.take("f(", ")"), R"(f([{"event":"menu-event","payload":"quit"}]))");
-  EXPECT_TRUE(batch.empty());
-  EXPECT_EQ(batch.take("f(", ")"), "f([])");
-}
-
 TEST(EventBatch, InvalidTextIsReplacedNotThrown) {
   EventBatch batch;
   batch.add("chat-stream-chunk", std::string("bad \xff byte"));
