@@ -145,8 +145,12 @@ function cpuMs(pid) {
 }
 function descendants(pid) {
   const out = [];
-  for (const task of readdirSync(`/proc/${pid}/task`)) {
-    for (const c of readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').split(/\s+/).filter(Boolean))
+  // Threads and processes may end while we look.
+  const read = (path) => { try { return readFileSync(path, 'utf8'); } catch { return ''; } };
+  let tasks = [];
+  try { tasks = readdirSync(`/proc/${pid}/task`); } catch {}
+  for (const task of tasks) {
+    for (const c of read(`/proc/${pid}/task/${task}/children`).split(/\s+/).filter(Boolean))
       out.push(Number(c), ...descendants(Number(c)));
   }
   return out;
@@ -174,6 +178,7 @@ console.error('page ready');
 const variants = { floor: () => runFloor('floor'), 'relay code': () => runFloor('relay code'), 'page (ours)': runPage };
 const names = Object.keys(variants);
 const results = Object.fromEntries(names.map((n) => [n, []]));
+const frameWaits = [];  // page: from the done event to its frame
 for (let round = 0; round <= runs; round++) {
   // Rotated order, so a slow phase of the machine hits every variant.
   const order = names.map((_, i) => names[(i + round) % names.length]);
@@ -183,6 +188,7 @@ for (let round = 0; round <= runs; round++) {
       throw new Error(`${name}: ${chunks} chunks expected, got ${JSON.stringify(r)}`);
     const rate = chunks / (r.ms / 1000);
     if (round > 0) results[name].push(rate);
+    if (round > 0 && r.doneMs !== undefined) frameWaits.push(r.ms - r.doneMs);
     console.error(`${round === 0 ? 'warm-up' : `run ${round}`}  ${name.padEnd(11)} ${r.ms.toFixed(1).padStart(8)} ms  ${Math.round(rate)} events/s` +
       (r.batches ? `  (${r.batches} deliveries, page busy ${r.busyMs.toFixed(0)} ms, first chunk at ${r.firstChunkMs.toFixed(0)} ms, done at ${r.doneMs.toFixed(0)} ms, deliveries at [${r.arrivals.join(' ')}]; CPU: ${r.cpu})` : ''));
   }
@@ -202,6 +208,12 @@ for (const name of names) {
   const rate = median(results[name]);
   console.log(`| ${name} | ${Math.round(rate).toLocaleString('en')} | ${((chunks / rate) * 1000).toFixed(1)} | ${(rate / floorRate).toFixed(2)} |`);
 }
+// The frame the page waits for after done is a fixed cost the floor has no
+// counterpart for; shown so that a short floor's ceiling is visible.
+const frame = median(frameWaits);
+const floorMs = (chunks / floorRate) * 1000;
+console.log(`\npage's wait for its frame after done: ${frame.toFixed(1)} ms (median); ` +
+  `with it, even a free relay would reach ${(floorMs / (floorMs + frame)).toFixed(2)} × floor`);
 const ratio = median(results['page (ours)']) / floorRate;
 console.log(`\npage / floor = ${ratio.toFixed(2)} (target ≥ ${target}): ${ratio >= target ? 'met' : 'NOT met'}`);
 process.exit(ratio >= target ? 0 : 1);

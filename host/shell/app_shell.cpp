@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 #include <cstdio>
 #include <vector>
 
@@ -111,12 +112,19 @@ struct Shell::Impl {
   // A batch past this size goes at once, so the page can start on it while
   // the rest of a fast stream is still being queued.
   static constexpr std::size_t kEagerFlushBytes = 256 * 1024;
+  static constexpr const char* kDeliverCall = "__tvkDeliver(JSON.parse(events))";
 
   void queue_event(const std::string& event, const Json& payload,
                    const std::optional<std::string>& target) {
+    EventBatch one;
+    one.add(event, payload);
+    queue_events(one, target);
+  }
+
+  void queue_events(const EventBatch& events, const std::optional<std::string>& target) {
     for (auto& window : windows) {
       if (target && window->label != *target) continue;
-      window->events.add(event, payload);
+      window->events.append(events);
       if (window->events.size_bytes() >= kEagerFlushBytes) {
         flush_events(*window);
       } else if (!window->flush_scheduled) {
@@ -129,44 +137,53 @@ struct Shell::Impl {
     }
   }
 
-  // One script call carries every event queued since the last one.
+  // One script call carries every event queued since the last one. The batch
+  // goes as an argument rather than inside the script's source: the page's
+  // process then copies a text instead of parsing megabytes of code, which
+  // was most of its time under a fast stream.
   void flush_events(Window& window) {
     window.flush_scheduled = false;
     if (window.events.empty()) return;
-    std::string script = "__tvkDeliver(";
-    script += window.events.take();
-    script += ")";
-    webkit_web_view_evaluate_javascript(window.view, script.data(), static_cast<gssize>(script.size()),
-                                        kBridgeWorld, nullptr, nullptr, nullptr, nullptr);
+    std::string batch = window.events.take();  // valid UTF-8: invalid text was replaced
+    GVariantBuilder args;
+    g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&args, "{sv}", "events", g_variant_new_string(batch.c_str()));
+    webkit_web_view_call_async_javascript_function(window.view, kDeliverCall, -1, g_variant_builder_end(&args),
+                                                   kBridgeWorld, nullptr, nullptr, nullptr, nullptr);
   }
 
-  // Events emitted on other threads wait here and move to the windows in one
-  // main-loop job, however many arrive meanwhile.
-  struct IncomingEvent {
-    std::string event;
-    Json payload;
+  // Events emitted on other threads are written into batches on those
+  // threads and move to the windows in one main-loop job, however many
+  // arrive meanwhile: the UI thread copies text instead of handling each
+  // event of a fast stream. A new batch starts where the target changes.
+  struct IncomingBatch {
     std::optional<std::string> target;
+    EventBatch events;
   };
   std::mutex incoming_lock;
-  std::vector<IncomingEvent> incoming;
+  std::vector<IncomingBatch> incoming;
   bool incoming_scheduled = false;
+  std::atomic<std::thread::id> ui_thread;  // set as the main loop starts
 
-  void emit_from_any_thread(const std::string& event, Json payload, const std::optional<std::string>& target) {
+  void emit_from_any_thread(const std::string& event, const Json& payload,
+                            const std::optional<std::string>& target) {
+    auto encoded = EventBatch::encode(event, payload);
     std::lock_guard lock(incoming_lock);
-    incoming.push_back({event, std::move(payload), target});
+    if (incoming.empty() || incoming.back().target != target) incoming.push_back({target, {}});
+    incoming.back().events.add(encoded);
     if (incoming_scheduled) return;
     incoming_scheduled = true;
     post_to_ui([this] { take_incoming(); });
   }
 
   void take_incoming() {
-    std::vector<IncomingEvent> events;
+    std::vector<IncomingBatch> batches;
     {
       std::lock_guard lock(incoming_lock);
-      events.swap(incoming);
+      batches.swap(incoming);
       incoming_scheduled = false;
     }
-    for (auto& e : events) queue_event(e.event, e.payload, e.target);
+    for (const auto& b : batches) queue_events(b.events, b.target);
   }
 
   // -- calls from the page ----------------------------------------------------
@@ -555,17 +572,20 @@ int Shell::run(const std::vector<std::string>& args, std::function<void()> on_re
   // The shell takes no options of its own; the host reads its arguments itself.
   char program[] = "vanto-desktop-command";
   char* own_argv[] = {program, nullptr};
+  impl->ui_thread = std::this_thread::get_id();
   int status = g_application_run(G_APPLICATION(impl->app), 1, own_argv);
   return impl->exit_requested ? impl->exit_code : status;
 }
 
 void Shell::emit(const std::string& event, Json payload, const std::optional<std::string>& target) {
-  if (on_ui_thread()) {
+  // A thread id, not on_ui_thread(): that takes the main context's lock,
+  // which a fast stream would then contend for with the UI thread per event.
+  if (std::this_thread::get_id() == impl_->ui_thread.load(std::memory_order_relaxed)) {
     impl_->take_incoming();  // keep the order with events of other threads
     impl_->queue_event(event, payload, target);
     return;
   }
-  impl_->emit_from_any_thread(event, std::move(payload), target);
+  impl_->emit_from_any_thread(event, payload, target);
 }
 
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "commands/call.h"
 
@@ -14,7 +15,20 @@ namespace tvk {
 // page to receive than one object per event. The page splits the run again.
 class EventBatch {
 public:
-  void add(const std::string& event, const Json& payload);
+  // One event written out for a batch. Writing it is the costly part, so a
+  // thread that emits events does it before it takes any lock.
+  struct Encoded {
+    std::string_view event;  // borrowed from the caller
+    std::string payload;     // JSON text
+    bool line = false;       // a chunk whose payload is a single-line text
+  };
+  static Encoded encode(std::string_view event, const Json& payload);
+
+  void add(const Encoded& item);
+  void add(std::string_view event, const Json& payload) { add(encode(event, payload)); }
+  // Adds every event of `other`, in order.
+  void append(const EventBatch& other);
+
   bool empty() const { return count_ == 0; }
   std::size_t size_bytes() const { return items_.size() + run_.size(); }
 
