@@ -1,4 +1,4 @@
-import { decodeProviderSecret, getCredentialOrEmpty } from '../secrets/credentials';
+import { decodeProviderSecret, deleteCredential, getCredentialOrEmpty } from '../secrets/credentials';
 import { useSettingsStore, type ProviderKeyEntry } from './settingsStore';
 
 /** Fills the product key and the provider keys from the credential store; never fails outward. */
@@ -20,5 +20,20 @@ export async function hydrateSecretsFromKeychain(): Promise<void> {
     useSettingsStore.setState({ vantoApiKey, providerKeys });
   } catch (e) {
     console.error('[settingsStore] Failed to hydrate secrets from keychain:', e);
+  }
+}
+
+/**
+ * Removes this device's copies of the own provider keys. A key left here
+ * would be read at the next sign-in and sent to whichever account that is.
+ */
+export async function forgetProviderKeyCopies(): Promise<void> {
+  useSettingsStore.setState({ providerKeys: [] });
+  for (const name of ['PROVIDER_API_KEY_ANTHROPIC', 'PROVIDER_API_KEY_OPENAI']) {
+    try {
+      await deleteCredential(name);
+    } catch (e) {
+      console.error(`[settingsStore] Failed to delete ${name}:`, e);
+    }
   }
 }
