@@ -15,4 +15,8 @@ export const standin = {
   reset: () => call('POST', '/reset'),
   script: (scripts) => call('POST', '/scripts', scripts),
   requests: () => call('GET', '/requests'),
+  signin: () => call('GET', '/signin'),
+  configureSignin: (settings) => call('POST', '/signin', settings),
+  resetSignin: () => call('POST', '/signin/reset'),
+  mintHandoffCode: async () => (await call('POST', '/signin/handoff')).code,
 };
