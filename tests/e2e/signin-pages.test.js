@@ -121,6 +121,8 @@ describe('sign-in and session pages', () => {
     assert.ok(seen.size >= 4, `too few secrets to look for: ${[...seen.keys()]}`);
     const dirs = ['data', 'config', 'cache', 'state', 'home'].map((d) => join(scratch, d));
     assert.ok(filesUnder(join(scratch, 'config')).some((f) => f.endsWith('tvk.db')), 'the database was not found');
+    // The same search finds what the page keeps in clear on purpose, so it reaches local storage.
+    assert.notDeepEqual(exposures(new Map([['trace', 'handleSignIn FINALLY']]), dirs), [], 'the search misses local storage');
     assert.deepEqual(exposures(seen, dirs), []);
   });
 

@@ -3,6 +3,7 @@ import { MemoryRouter, useLocation } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { claimsFor, installAuthHost, makeIdToken, tokenReply, type AuthHost } from '../data/auth/authTestKit';
 import { loadSetting } from '../data/access/settingsTable';
+import { getDb } from '../data/db/database';
 import { stopSilentRenewTimer } from '../data/auth/silentRenew';
 import { DEFAULT_SETTINGS, useSettingsStore } from '../data/settings/settingsStore';
 import { answer } from '../data/testing/dataHost';
@@ -66,6 +67,10 @@ describe('browser sign-in from the page', () => {
     const trace = JSON.parse(localStorage.getItem('tvk_signin_trace')!) as string[];
     expect(trace.at(-1)).toMatch(/handleSignIn FINALLY/);
     expect(trace.some((l) => l.endsWith('getIdTokenClaims done — sub=user-42'))).toBe(true);
+    const db = await getDb();
+    await waitFor(async () =>
+      expect(await db.select('SELECT user_id, action FROM audit_log')).toEqual([{ user_id: 'user-42', action: 'auth.login.success' }]),
+    );
   });
 
   it.each([
