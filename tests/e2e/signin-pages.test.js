@@ -90,9 +90,11 @@ describe('sign-in and session pages', () => {
       const value = await keyringValue(key);
       assert.ok(value && value !== '__ENCRYPTED_IN_LS__', `${key} is not in the keyring itself: ${value}`);
     }
-    const { user } = await standin.signin();
-    assert.equal(await settingOf(session, 'USER_ID'), user.sub);
-    assert.equal(await settingOf(session, 'USER_EMAIL'), user.email);
+    const idToken = await keyringValue('ID_TOKEN');
+    const claims = JSON.parse(Buffer.from(idToken.split('.')[1], 'base64url').toString('utf8'));
+    assert.equal(claims.sub, (await standin.signin()).user.sub);
+    assert.equal(await settingOf(session, 'USER_ID'), claims.sub);
+    assert.equal(await settingOf(session, 'USER_EMAIL'), claims.email);
     await waitFor('the product key in the keyring', async () => (await keyringValue('VANTO_API_KEY')) === PRODUCT_KEY);
     await remember();
   });

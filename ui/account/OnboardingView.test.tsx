@@ -100,6 +100,23 @@ describe('browser sign-in from the page', () => {
     act(() => endWait('OIDC login cancelled'));
     expect(await screen.findByRole('alert')).toHaveTextContent('Sign-in failed. Please try again.');
   });
+
+  it('a cancelled wait that fails after a new sign-in began leaves the new one waiting', async () => {
+    const waits: ((text: string) => void)[] = [];
+    data.host.handle('oidc_login', () => new Promise((_, reject) => waits.push(reject)));
+    openApp('/onboarding');
+    fireEvent.click(screen.getByRole('button', { name: 'Sign in with Quorlan' }));
+    fireEvent.click(await screen.findByRole('button', { name: 'Cancel sign-in' }));
+    fireEvent.click(await screen.findByRole('button', { name: 'Sign in with Quorlan' }));
+    await waitFor(() => expect(waits).toHaveLength(2));
+    act(() => waits[0]!('OIDC login cancelled'));
+    await new Promise((r) => setTimeout(r, 50));
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(screen.getByRole('button', { name: 'Waiting for sign-in to complete…' })).toBeDisabled();
+    // The guard still holds: a second click starts nothing.
+    fireEvent.click(screen.getByRole('button', { name: 'Waiting for sign-in to complete…' }));
+    expect(waits).toHaveLength(2);
+  });
 });
 
 describe('deep links with a hand-off code', () => {
