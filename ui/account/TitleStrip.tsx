@@ -30,7 +30,13 @@ export function TitleStrip({ windowButtons }: { windowButtons: boolean }) {
 
   return (
     <div className="flex h-9 shrink-0 items-center">
-      <div className="h-full flex-1" {...dragRegion} />
+      <div
+        className="h-full flex-1"
+        {...dragRegion}
+        onMouseDown={(e) => {
+          if (e.button === 0) currentWindowOperation('start_dragging').catch(() => {});
+        }}
+      />
       <button type="button" className={stripButton} title={themeLabel} aria-label={themeLabel} onClick={toggleTheme}>
         {theme === 'dark' ? <SunIcon /> : <MoonIcon />}
       </button>

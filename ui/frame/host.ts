@@ -276,7 +276,7 @@ export function shellOpen(url: string): Promise<void> {
 }
 
 /** Window operations the page runs on its own window. */
-export type WindowOperation = 'minimize' | 'unminimize' | 'toggle_maximize' | 'close' | 'set_focus';
+export type WindowOperation = 'minimize' | 'unminimize' | 'toggle_maximize' | 'close' | 'set_focus' | 'start_dragging';
 
 /** Runs a window operation on the calling window. */
 export function currentWindowOperation(operation: WindowOperation): Promise<void> {
