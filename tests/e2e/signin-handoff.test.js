@@ -7,7 +7,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { binary, endApp, forgetEverything, launchDirectly, run, startApp } from './lib/app.js';
 import { standin } from './lib/standin.js';
-import { clickButton, keyringValue, pagePath, settingOf, TOKEN_KEYS, waitForPath, waitForText } from './lib/ui.js';
+import { clickButton, keyringValue, pagePath, screenshot, settingOf, TOKEN_KEYS, waitForPath, waitForText } from './lib/ui.js';
 
 describe('hand-off sign-in by deep link', () => {
   let session;
@@ -41,6 +41,7 @@ describe('hand-off sign-in by deep link', () => {
     assert.ok(Date.now() - started < 5000, `hand-over took ${Date.now() - started} ms`);
 
     await waitForText(session, 'Finish signing in from your browser?');
+    await screenshot('5-handoff-confirm');
     const exchanges = async () => (await standin.requests()).filter((r) => r.path === '/api/desktop/token-exchange');
     assert.deepEqual(await exchanges(), [], 'the code was redeemed before the user confirmed');
 
