@@ -1,5 +1,5 @@
 import { decodeProviderSecret, deleteCredential, getCredentialOrEmpty } from '../secrets/credentials';
-import { useSettingsStore, type ProviderKeyEntry } from './settingsStore';
+import { dropQueuedProviderKeyCalls, useSettingsStore, type ProviderKeyEntry } from './settingsStore';
 
 /** Fills the product key and the provider keys from the credential store; never fails outward. */
 export async function hydrateSecretsFromKeychain(): Promise<void> {
@@ -28,6 +28,7 @@ export async function hydrateSecretsFromKeychain(): Promise<void> {
  * would be read at the next sign-in and sent to whichever account that is.
  */
 export async function forgetProviderKeyCopies(): Promise<void> {
+  dropQueuedProviderKeyCalls();
   useSettingsStore.setState({ providerKeys: [] });
   for (const name of ['PROVIDER_API_KEY_ANTHROPIC', 'PROVIDER_API_KEY_OPENAI']) {
     try {
