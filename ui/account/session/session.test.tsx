@@ -78,7 +78,7 @@ describe('logout', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Log out' }));
     fireEvent.click(screen.getAllByRole('button', { name: 'Log out' }).at(-1)!);
     await waitFor(() => expect(useSettingsStore.getState().showLogoutConfirm).toBe(false));
-    expect(screen.getByTestId('path').textContent).toBe('/onboarding');
+    await waitFor(() => expect(screen.getByTestId('path').textContent).toBe('/onboarding'));
     // The encryption key of long secrets is not an account's secret and stays.
     expect([...data.creds.entries.keys()]).toEqual(['CREDENTIAL_ENC_KEY']);
     expect(useSettingsStore.getState()).toMatchObject({

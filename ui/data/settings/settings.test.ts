@@ -127,9 +127,10 @@ describe('actions', () => {
       return new Promise((resolve) => (release = () => resolve({ status: 201, body: '{}', headers: {} })));
     });
     state().setAuthUrl(`${SITE}/api/auth`);
-    state().addProviderKey('openai', 'sk-first-key');
+    // A provider of its own: an earlier test may leave its provider's queue waiting on a gone host.
+    state().addProviderKey('anthropic', 'sk-ant-first');
     await until(() => sent.length === 1);
-    state().updateProviderKey('openai', 'sk-second-key');
+    state().updateProviderKey('anthropic', 'sk-ant-second');
     await forgetProviderKeyCopies();
     release();
     await settle();
