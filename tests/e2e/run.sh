@@ -91,14 +91,19 @@ export TVK_STANDIN_CONTROL="$(node -e 'console.log(JSON.parse(process.argv[1]).c
 
 # The desktop's browser launcher, replaced by one that records what it was
 # asked to open and, for a sign-in address, plays the user's browser through
-# the stand-in's sign-in pages back to the app's loopback callback.
+# the stand-in's sign-in pages back to the app's loopback callback. A test
+# can write extra browser arguments, one a line, to $TVK_E2E_SCRATCH/browser-args.
 mkdir -p "$TVK_E2E_SCRATCH/bin"
 cat > "$TVK_E2E_SCRATCH/bin/xdg-open" <<LAUNCHER
 #!/bin/sh
 printf '%s\n' "\$1" >> "$log/xdg-open.log"
 case "\$1" in
   *"/connect/authorize"*)
-    cd "$standin_dir" && exec npx --no-install tsx src/browser.ts "\$1" --ca "$TVK_STANDIN_CA" \
+    set -- "\$1"
+    if [ -f "$TVK_E2E_SCRATCH/browser-args" ]; then
+      while IFS= read -r arg; do set -- "\$@" "\$arg"; done < "$TVK_E2E_SCRATCH/browser-args"
+    fi
+    cd "$standin_dir" && exec npx --no-install tsx src/browser.ts "\$@" --ca "$TVK_STANDIN_CA" \
       --port "\${TVK_STANDIN_ADDR##*:}" >> "$log/browser.log" 2>&1 ;;
 esac
 LAUNCHER
@@ -117,8 +122,9 @@ export TVK_WEBDRIVER_URL="http://127.0.0.1:$port" TVK_WEBDRIVER_PID="$driver_pid
 files=("$@")
 [[ ${#files[@]} -gt 0 ]] || files=("$here"/*.test.js)
 status=0
-# One file at a time: the host is a single-instance application.
-node --test --test-concurrency=1 --test-timeout=120000 --test-reporter=spec "${files[@]}" || status=$?
+# One file at a time: the host is a single-instance application. The limit
+# holds for a whole file too; the token-renewal file needs about four minutes.
+node --test --test-concurrency=1 --test-timeout=300000 --test-reporter=spec "${files[@]}" || status=$?
 if [[ $status -ne 0 ]]; then
   for f in "$log"/*.log; do echo "--- $f"; tail -n 40 "$f"; done >&2
 fi

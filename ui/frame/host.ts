@@ -275,6 +275,14 @@ export function shellOpen(url: string): Promise<void> {
   return pluginCall('shell', 'open', { path: url });
 }
 
+/** Window operations the page runs on its own window. */
+export type WindowOperation = 'minimize' | 'unminimize' | 'toggle_maximize' | 'close' | 'set_focus' | 'start_dragging';
+
+/** Runs a window operation on the calling window. */
+export function currentWindowOperation(operation: WindowOperation): Promise<void> {
+  return pluginCall('window', operation);
+}
+
 /**
  * Test seam: replaces the channel to the host (null: back to the real one)
  * and forgets every pending call and listener.

@@ -17,4 +17,8 @@ export const standin = {
   requests: () => call('GET', '/requests'),
   // Settings of a built-in service: 'catalogue', 'gateway', 'streaming' or 'signin'.
   configure: (service, settings) => call('POST', `/${service}`, settings),
+  signin: () => call('GET', '/signin'),
+  configureSignin: (settings) => call('POST', '/signin', settings),
+  resetSignin: () => call('POST', '/signin/reset'),
+  mintHandoffCode: async () => (await call('POST', '/signin/handoff')).code,
 };

@@ -79,10 +79,23 @@ export class Session {
     return this.#call('DELETE', '/window');
   }
 
+  // The id of the first element that an XPath expression finds.
+  async findElement(xpath) {
+    const value = await this.#call('POST', '/element', { using: 'xpath', value: xpath });
+    return value[ELEMENT_KEY];
+  }
+
+  // A click as the user makes it: scrolled into view, then pressed where it shows.
+  clickElement(id) {
+    return this.#call('POST', `/element/${id}/click`, {});
+  }
+
   delete() {
     return call(this.base, 'DELETE', `/session/${this.id}`);
   }
 }
+
+const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
 
 export async function status(base) {
   return call(base, 'GET', '/status');

@@ -7,6 +7,7 @@
 //
 // CLI, usable as the "system browser" of end-to-end tests:
 //   tsx src/browser.ts <authorize-url> --ca <ca.pem> --port <stand-in port> [--deny]
+//                      [--set <callback parameter>=<value>]... [--stay]
 // prints {"callback":"<url>","status":N} and exits 0 once the callback was delivered.
 import { readFileSync } from "node:fs";
 import { request as httpRequest, type IncomingHttpHeaders } from "node:http";
@@ -26,6 +27,10 @@ export interface BrowserOptions {
   action?: "login" | "deny";
   /** Host names reachable over HTTPS; default: the allow-listed ones. */
   hosts?: string[];
+  /** Query parameters of the loopback callback to replace, as a tampering page would. */
+  callbackParams?: Record<string, string>;
+  /** Stop before the callback, as a user who leaves the browser open. */
+  stayBeforeCallback?: boolean;
 }
 
 export interface BrowserVisit {
@@ -128,6 +133,8 @@ export async function runBrowser(authorizeUrl: string, options: BrowserOptions):
   for (let hop = 0; hop < MAX_HOPS; hop++) {
     if (url.protocol === "http:" && LOOPBACK.has(url.hostname)) {
       // The end of the flow: the host's loopback listener.
+      for (const [name, value] of Object.entries(options.callbackParams ?? {})) url.searchParams.set(name, value);
+      if (options.stayBeforeCallback) return { callbackUrl: url.href, status: 0, body: "", visits };
       const answer = await readAnswer(
         httpRequest({ host: url.hostname.replace(/^\[|\]$/g, ""), port: url.port || 80, path: url.pathname + url.search, method: "GET", headers: { host: url.host }, agent: false }),
       );
@@ -174,14 +181,32 @@ export async function runBrowser(authorizeUrl: string, options: BrowserOptions):
 if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
   const { values, positionals } = parseArgs({
     allowPositionals: true,
-    options: { ca: { type: "string" }, port: { type: "string" }, deny: { type: "boolean", default: false } },
+    options: {
+      ca: { type: "string" },
+      port: { type: "string" },
+      deny: { type: "boolean", default: false },
+      set: { type: "string", multiple: true, default: [] },
+      stay: { type: "boolean", default: false },
+    },
   });
   if (positionals.length !== 1 || !values.ca || !values.port) {
-    process.stderr.write("usage: browser <authorize-url> --ca <ca.pem> --port <stand-in port> [--deny]\n");
+    process.stderr.write("usage: browser <authorize-url> --ca <ca.pem> --port <stand-in port> [--deny] [--set name=value]... [--stay]\n");
     process.exit(2);
   }
   try {
-    const result = await runBrowser(positionals[0], { ca: values.ca, port: Number(values.port), action: values.deny ? "deny" : "login" });
+    const callbackParams = Object.fromEntries(
+      values.set.map((pair) => {
+        const eq = pair.indexOf("=");
+        return eq > 0 ? [pair.slice(0, eq), pair.slice(eq + 1)] : [pair, ""];
+      }),
+    );
+    const result = await runBrowser(positionals[0], {
+      ca: values.ca,
+      port: Number(values.port),
+      action: values.deny ? "deny" : "login",
+      callbackParams,
+      stayBeforeCallback: values.stay,
+    });
     process.stdout.write(`${JSON.stringify({ callback: result.callbackUrl, status: result.status })}\n`);
   } catch (err) {
     process.stderr.write(`browser: ${err instanceof Error ? err.message : String(err)}\n`);

@@ -1,5 +1,5 @@
-import { decodeProviderSecret, getCredentialOrEmpty } from '../secrets/credentials';
-import { useSettingsStore, type ProviderKeyEntry } from './settingsStore';
+import { decodeProviderSecret, deleteCredential, getCredentialOrEmpty } from '../secrets/credentials';
+import { dropQueuedProviderKeyCalls, useSettingsStore, type ProviderKeyEntry } from './settingsStore';
 
 /** Fills the product key and the provider keys from the credential store; never fails outward. */
 export async function hydrateSecretsFromKeychain(): Promise<void> {
@@ -20,5 +20,21 @@ export async function hydrateSecretsFromKeychain(): Promise<void> {
     useSettingsStore.setState({ vantoApiKey, providerKeys });
   } catch (e) {
     console.error('[settingsStore] Failed to hydrate secrets from keychain:', e);
+  }
+}
+
+/**
+ * Removes this device's copies of the own provider keys. A key left here
+ * would be read at the next sign-in and sent to whichever account that is.
+ */
+export async function forgetProviderKeyCopies(): Promise<void> {
+  dropQueuedProviderKeyCalls();
+  useSettingsStore.setState({ providerKeys: [] });
+  for (const name of ['PROVIDER_API_KEY_ANTHROPIC', 'PROVIDER_API_KEY_OPENAI']) {
+    try {
+      await deleteCredential(name);
+    } catch (e) {
+      console.error(`[settingsStore] Failed to delete ${name}:`, e);
+    }
   }
 }

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '../../test/fakeHost';
 import { installCredentialHost, type CredentialHost } from '../testing/credentialHost';
-import { hydrateSecretsFromKeychain } from './hydrateSecrets';
+import { forgetProviderKeyCopies, hydrateSecretsFromKeychain } from './hydrateSecrets';
 import { DEFAULT_SETTINGS, SETTINGS_STORAGE_KEY, useSettingsStore } from './settingsStore';
 import { decorateSiteUrl, isSafeUrlScheme, openExternal, openQuorlanUserLink, siteOrigin } from './siteLinks';
 
@@ -117,6 +117,26 @@ describe('actions', () => {
       'DELETE /api/me/provider-keys/openai',
     ]);
     expect(sent).toContain('POST /api/me/provider-keys google');
+  });
+
+  it('forgetting the provider keys drops the remote calls still waiting their turn', async () => {
+    const sent: string[] = [];
+    let release: () => void = () => {};
+    host.handle('http_request', ({ req }) => {
+      sent.push(`${req.method} ${req.url.replace(SITE, '')}`);
+      return new Promise((resolve) => (release = () => resolve({ status: 201, body: '{}', headers: {} })));
+    });
+    state().setAuthUrl(`${SITE}/api/auth`);
+    // A provider of its own: an earlier test may leave its provider's queue waiting on a gone host.
+    state().addProviderKey('anthropic', 'sk-ant-first');
+    await until(() => sent.length === 1);
+    state().updateProviderKey('anthropic', 'sk-ant-second');
+    await forgetProviderKeyCopies();
+    release();
+    await settle();
+    expect(sent).toEqual(['POST /api/me/provider-keys']);
+    expect(state().providerKeys).toEqual([]);
+    expect([...creds.entries.keys()]).toEqual(['AUTH_TOKEN']);
   });
 
   it('syncProviderKeysFromRO1 puts remote keys first and creates local-only ones remotely', async () => {

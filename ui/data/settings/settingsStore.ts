@@ -229,12 +229,23 @@ export const keyPrefixOf = (key: string) => `${key.slice(0, 8)}…`;
 // Remote calls of one provider run in the order of the actions, so a quick
 // add then remove cannot leave the key at the site when the create answers last.
 const providerQueues = new Map<string, Promise<void>>();
+// Moved on when the device forgets its provider keys at logout: a call still
+// waiting its turn then would otherwise run under the next account's token.
+let providerQueueGeneration = 0;
 function inProviderOrder(provider: string, call: () => Promise<unknown>): void {
-  const next = (providerQueues.get(provider) ?? Promise.resolve()).then(call).then(
+  const generation = providerQueueGeneration;
+  const next = (providerQueues.get(provider) ?? Promise.resolve()).then(() =>
+    generation === providerQueueGeneration ? call() : undefined,
+  ).then(
     () => undefined,
     () => undefined,
   );
   providerQueues.set(provider, next);
+}
+
+/** Drops the provider-key calls that have not started yet. */
+export function dropQueuedProviderKeyCalls(): void {
+  providerQueueGeneration += 1;
 }
 
 function writeLocalCopy(provider: string, key: string, active: boolean): void {

@@ -1521,6 +1521,9 @@ export const en = {
     apiBonusBody: 'Your first savings with your own keys are on us.',
     howItWorksTitle: 'How it works',
     howItWorksBody: 'Vanto compresses your prompts with ORVEX before they reach the model, so every answer costs fewer tokens. You see the saving on each answer.',
+    handoffTitle: 'Finish signing in from your browser?',
+    handoffBody: 'A sign-in that was started in a web browser is being completed in this app. Continue only if you just signed in there yourself.',
+    handoffConfirm: 'Continue sign-in',
   },
   getStarted: {
     title: 'Let\'s get you started',

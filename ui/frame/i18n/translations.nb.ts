@@ -1522,6 +1522,9 @@ export const nb: Dictionary = {
     apiBonusBody: 'De første besparelsene med egne nøkler spanderer vi.',
     howItWorksTitle: 'Slik fungerer det',
     howItWorksBody: 'Vanto komprimerer meldingene dine med ORVEX før de når modellen, så hvert svar koster færre tokens. Du ser besparelsen på hvert svar.',
+    handoffTitle: 'Fullføre innloggingen fra nettleseren?',
+    handoffBody: 'En innlogging som ble startet i en nettleser, fullføres i denne appen. Fortsett bare hvis du selv nettopp logget inn der.',
+    handoffConfirm: 'Fortsett innloggingen',
   },
   getStarted: {
     title: 'La oss komme i gang',

@@ -1,6 +1,10 @@
-import type { ReactNode } from 'react';
+import { useRef, type ReactNode } from 'react';
 import { Navigate, Outlet, Route, Routes } from 'react-router';
 import { useSettingsStore } from '../../data/settings/settingsStore';
+import { GetStartedView } from '../../account/GetStartedView';
+import { OnboardingView } from '../../account/OnboardingView';
+import { SessionLayer } from '../../account/session/SessionLayer';
+import { SessionWarningBanner } from '../../account/session/SessionWarningBanner';
 import { PlaceholderView } from './PlaceholderView';
 
 const view = (titleKey: string) => <PlaceholderView titleKey={titleKey} />;
@@ -15,8 +19,10 @@ function OnboardingRoute({ children }: { children: ReactNode }) {
 function WelcomeRoute({ children }: { children: ReactNode }) {
   const connected = useSettingsStore((s) => s.isConnectedToQuorlan);
   const welcomeCompleted = useSettingsStore((s) => s.welcomeCompleted);
+  // Completed while shown, the page leaves for the target of the user's choice itself.
+  const completedOnEntry = useRef(welcomeCompleted).current;
   if (!connected) return <Navigate to="/onboarding" replace />;
-  if (welcomeCompleted) return <Navigate to="/chat" replace />;
+  if (completedOnEntry) return <Navigate to="/chat" replace />;
   return children;
 }
 
@@ -31,14 +37,20 @@ function FrameGuard() {
 
 // The window frame arrives with later work; until then the page stands alone.
 function MainLayout() {
-  return <Outlet />;
+  return (
+    <>
+      <SessionWarningBanner />
+      <Outlet />
+      <SessionLayer />
+    </>
+  );
 }
 
 export function AppRoutes() {
   return (
     <Routes>
-      <Route path="/onboarding" element={<OnboardingRoute>{view('onboarding.title')}</OnboardingRoute>} />
-      <Route path="/welcome" element={<WelcomeRoute>{view('getStarted.title')}</WelcomeRoute>} />
+      <Route path="/onboarding" element={<OnboardingRoute><OnboardingView /></OnboardingRoute>} />
+      <Route path="/welcome" element={<WelcomeRoute><GetStartedView /></WelcomeRoute>} />
       <Route path="/quickchat" element={view('quickchat.title')} />
       <Route element={<FrameGuard />}>
         <Route path="/chat" element={view('nav.chat')} />
