@@ -89,6 +89,10 @@ describe('services', () => {
 
   test('a link meant for a new window goes to the browser and the page stays', async () => {
     const before = await session.url();
+    const log = process.env.TVK_XDG_OPEN_LOG;
+    // Earlier files may have launched the browser too: read only what this click adds.
+    const logged = () => (existsSync(log) ? readFileSync(log, 'utf8') : '');
+    const start = logged().length;
     const after = await session.execute(
       `document.body.insertAdjacentHTML('beforeend',
          '<a id="out" href="https://example.com/docs?a=1" target="_blank"><span id="inner">docs</span></a>');
@@ -96,8 +100,7 @@ describe('services', () => {
        return location.href;`,
     );
     assert.equal(after, before);
-    const log = process.env.TVK_XDG_OPEN_LOG;
-    const opened = await waitFor('the browser launcher', () => existsSync(log) && readFileSync(log, 'utf8'));
+    const opened = await waitFor('the browser launcher', () => logged().slice(start));
     assert.equal(opened, 'https://example.com/docs?a=1\n');
     assert.equal(await session.url(), before);
   });
