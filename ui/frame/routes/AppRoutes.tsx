@@ -1,6 +1,7 @@
 import type { ReactNode } from 'react';
 import { Navigate, Outlet, Route, Routes } from 'react-router';
 import { useSettingsStore } from '../../data/settings/settingsStore';
+import { ChatView } from '../../chat/components/ChatView';
 import { PlaceholderView } from './PlaceholderView';
 
 const view = (titleKey: string) => <PlaceholderView titleKey={titleKey} />;
@@ -41,7 +42,7 @@ export function AppRoutes() {
       <Route path="/welcome" element={<WelcomeRoute>{view('getStarted.title')}</WelcomeRoute>} />
       <Route path="/quickchat" element={view('quickchat.title')} />
       <Route element={<FrameGuard />}>
-        <Route path="/chat" element={view('nav.chat')} />
+        <Route path="/chat" element={<ChatView />} />
         <Route path="/dashboard" element={view('dashboard.title')} />
         <Route path="/lab" element={view('lab.title')} />
         <Route path="/analytics" element={view('analytics.title')} />
