@@ -11,6 +11,7 @@ import { getDb } from '../data/db/database';
 import * as outbox from '../data/outbox/outbox';
 import { login } from '../data/auth/signIn';
 import { syncUserIdFromIdToken } from '../data/auth/userId';
+import { useChatStore } from '../chat/stores/chatStore';
 import './styles.css';
 
 // The e2e build lets WebDriver scripts reach the bridge and the settings;
@@ -24,6 +25,7 @@ if (import.meta.env.MODE === 'e2e') {
     outbox,
     login,
     syncUserIdFromIdToken,
+    chatStore: useChatStore,
   };
 }
 

@@ -15,4 +15,5 @@ export const standin = {
   reset: () => call('POST', '/reset'),
   script: (scripts) => call('POST', '/scripts', scripts),
   requests: () => call('GET', '/requests'),
+  control: call,
 };

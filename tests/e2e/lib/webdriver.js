@@ -79,10 +79,27 @@ export class Session {
     return this.#call('DELETE', '/window');
   }
 
+  // The first element matching a CSS selector; its id for the element commands.
+  async findElement(css) {
+    const value = await this.#call('POST', '/element', { using: 'css selector', value: css });
+    return value[ELEMENT_KEY];
+  }
+
+  click(element) {
+    return this.#call('POST', `/element/${element}/click`, {});
+  }
+
+  // Types `text` into the element as key presses ("\uE007" is Enter).
+  sendKeys(element, text) {
+    return this.#call('POST', `/element/${element}/value`, { text });
+  }
+
   delete() {
     return call(this.base, 'DELETE', `/session/${this.id}`);
   }
 }
+
+const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
 
 export async function status(base) {
   return call(base, 'GET', '/status');

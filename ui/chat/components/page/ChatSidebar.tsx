@@ -27,8 +27,13 @@ export function ChatSidebar() {
     >
       <div className="flex items-center justify-between px-3 py-2">
         <h2 className="text-sm font-semibold">{t('chat.chatSidebarTitle')}</h2>
-        <button type="button" className="rounded-md px-2 py-0.5 text-sm text-vanto-accent hover:bg-vanto-accent/10" onClick={newChat}>
-          + {t('sidebar.newChat')}
+        <button
+          type="button"
+          className="flex items-center gap-1 rounded-md px-2 py-0.5 text-sm whitespace-nowrap text-vanto-accent hover:bg-vanto-accent/10"
+          onClick={newChat}
+        >
+          <span aria-hidden="true">+</span>
+          {t('sidebar.newChat')}
         </button>
       </div>
       <div className="custom-scrollbar min-h-0 flex-1 overflow-y-auto px-1 pb-2">
@@ -53,9 +58,7 @@ export function ChatSidebar() {
                       }`}
                       onClick={() => useChatStore.getState().setActiveConversation(c.id)}
                     >
-                      <span aria-hidden="true" className={quick ? 'text-vanto-warning' : undefined}>
-                        {quick ? '⚡' : '💬'}
-                      </span>
+                      <RowIcon quick={quick} />
                       <span className="truncate" data-testid="conversation-title">
                         {title}
                       </span>
@@ -68,5 +71,15 @@ export function ChatSidebar() {
         ))}
       </div>
     </nav>
+  );
+}
+
+// Drawn, not an emoji: the desktop may have no colour-emoji font.
+function RowIcon({ quick }: { quick: boolean }) {
+  return (
+    <svg aria-hidden="true" viewBox="0 0 24 24" width="14" height="14" fill="none" stroke="currentColor" strokeWidth="2"
+      strokeLinejoin="round" className={`shrink-0 ${quick ? 'text-vanto-warning' : ''}`}>
+      {quick ? <path d="M13 2 3 14h9l-1 8 10-12h-9z" /> : <path d="M21 15a2 2 0 0 1-2 2H7l-4 4V5a2 2 0 0 1 2-2h14a2 2 0 0 1 2 2z" />}
+    </svg>
   );
 }

@@ -91,7 +91,7 @@ describe('conversation sidebar', () => {
     await getDb();
     render(<ChatSidebar />);
     expect(screen.getByText(en('chat.noConversations'))).toBeInTheDocument();
-    await act(async () => fireEvent.click(screen.getByRole('button', { name: `+ ${en('sidebar.newChat')}` })));
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: en('sidebar.newChat') })));
     const { conversations, activeConversationId } = useChatStore.getState();
     expect(conversations).toHaveLength(1);
     expect(activeConversationId).toBe(conversations[0]!.id);
@@ -101,7 +101,8 @@ describe('conversation sidebar', () => {
 
     act(() => useChatStore.setState({ conversations: [...conversations, { ...conversations[0]!, id: 'q', title: '⚡ Quick one' }] }));
     const quick = screen.getByRole('button', { name: /Quick one/ });
-    expect(quick).toHaveTextContent(/^⚡Quick one$/);
+    expect(quick).toHaveTextContent(/^Quick one$/);
+    expect(quick.querySelector('.text-vanto-warning')).not.toBeNull();
     act(() => useChatStore.setState({ activeConversationId: null }));
     fireEvent.click(quick);
     expect(useChatStore.getState().activeConversationId).toBe('q');
