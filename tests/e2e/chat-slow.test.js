@@ -28,8 +28,9 @@ describe('a slow gateway', () => {
     await waitIdle(session, 240000);
     const waited = Date.now() - started;
     assert.ok(waited >= 180000, `ended after ${waited} ms`);
-    const text = pieces.map((p) => p.text).join('');
-    assert.equal((await shownMessages(session)).at(-1).content, text);
+    // Stored answers are cleaned, which trims the last piece's blank.
+    const text = pieces.map((p) => p.text).join('').trimEnd();
+    assert.equal((await shownMessages(session)).at(-1).content.trimEnd(), text);
     assert.equal((await storedMessages(session)).at(-1).content, text);
   });
 });

@@ -117,8 +117,9 @@ export TVK_WEBDRIVER_URL="http://127.0.0.1:$port" TVK_WEBDRIVER_PID="$driver_pid
 files=("$@")
 [[ ${#files[@]} -gt 0 ]] || files=("$here"/*.test.js)
 status=0
-# One file at a time: the host is a single-instance application.
-node --test --test-concurrency=1 --test-timeout=120000 --test-reporter=spec "${files[@]}" || status=$?
+# One file at a time: the host is a single-instance application. A file may
+# take up to 6 minutes: the chat watchdog cases wait out real minutes.
+node --test --test-concurrency=1 --test-timeout=360000 --test-reporter=spec "${files[@]}" || status=$?
 if [[ $status -ne 0 ]]; then
   for f in "$log"/*.log; do echo "--- $f"; tail -n 40 "$f"; done >&2
 fi

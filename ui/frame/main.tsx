@@ -12,6 +12,7 @@ import * as outbox from '../data/outbox/outbox';
 import { login } from '../data/auth/signIn';
 import { syncUserIdFromIdToken } from '../data/auth/userId';
 import { useChatStore } from '../chat/stores/chatStore';
+import { useStreamingStore } from '../chat/stores/streamingStore';
 import './styles.css';
 
 // The e2e build lets WebDriver scripts reach the bridge and the settings;
@@ -26,6 +27,7 @@ if (import.meta.env.MODE === 'e2e') {
     login,
     syncUserIdFromIdToken,
     chatStore: useChatStore,
+    streamingStore: useStreamingStore,
   };
 }
 

@@ -1,11 +1,12 @@
 // The chat page: the conversation sidebar and, beside it, the model selector,
 // the message list and the composer with its attached files, in a column that
 // also takes dropped files.
-import { useRef, useState, type DragEvent } from 'react';
+import { useEffect, useRef, useState, type DragEvent } from 'react';
 import { useI18n } from '../../frame/i18n/i18n';
 import { readAttachments } from '../send/attachments';
 import type { AttachedFile } from '../send/prompts';
 import { InputBar } from './InputBar';
+import { warmUpTypesetting } from './messages/math';
 import { MessageList } from './messages/MessageList';
 import { ChatSidebar } from './page/ChatSidebar';
 import { ModelSelector } from './page/ModelSelector';
@@ -18,6 +19,11 @@ export function ChatView() {
 
   const append = (files: AttachedFile[]) => setAttachedFiles((list) => [...list, ...files]);
   const attachFiles = async (files: File[]) => append(await readAttachments(files));
+
+  useEffect(() => {
+    const timer = setTimeout(warmUpTypesetting, 0);
+    return () => clearTimeout(timer);
+  }, []);
 
   const hasFiles = (e: DragEvent) => Array.from(e.dataTransfer?.types ?? []).includes('Files');
 

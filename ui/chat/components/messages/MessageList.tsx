@@ -1,18 +1,32 @@
 // The active conversation's messages, virtualized: only rows near the viewport
-// are mounted. The list reads message ids only; each row selects its own
-// message, so a streaming chunk re-renders just that row.
+// are mounted. The list follows only the shape of the message list (its length
+// and ends), which a streaming chunk leaves alone; each row selects its own
+// message, so a chunk re-renders just that row and costs O(1) here.
 import { useVirtualizer, type Virtualizer } from '@tanstack/react-virtual';
-import { memo, useEffect, useRef, type RefObject } from 'react';
-import { useShallow } from 'zustand/react/shallow';
+import { memo, useCallback, useEffect, useMemo, useRef, type RefObject } from 'react';
+import type { ChatMessage } from '../../../data/chatRecords';
 import { useChatStore } from '../../stores/chatStore';
 import { MessageBubble } from './MessageBubble';
 
 const NEAR_BOTTOM_PX = 120;
 const ESTIMATED_ROW_PX = 96;
-const OVERSCAN_ROWS = 6;
+const OVERSCAN_ROWS = 3;
+
+/** Changes when messages are added, removed or replaced, not when one's content changes. */
+const listShape = (messages: readonly ChatMessage[]) =>
+  `${messages.length}|${messages[0]?.id ?? ''}|${messages[messages.length - 1]?.id ?? ''}`;
 
 export function MessageList() {
-  const ids = useChatStore(useShallow((s) => s.messages.map((m) => m.id)));
+  const shape = useChatStore((s) => listShape(s.messages));
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  const ids = useMemo(() => useChatStore.getState().messages.map((m) => m.id), [shape]);
+  const conversationId = useChatStore((s) => s.activeConversationId);
+  // A conversation opens at its end: a fresh list for each opened conversation
+  // starts there, so the rows at its top are never rendered just to be left.
+  return <MessageRows key={`${conversationId}:${ids.length > 0}`} ids={ids} />;
+}
+
+function MessageRows({ ids }: { ids: string[] }) {
   const scrollRef = useRef<HTMLDivElement>(null);
   const virtualizer = useVirtualizer({
     count: ids.length,
@@ -20,14 +34,21 @@ export function MessageList() {
     estimateSize: () => ESTIMATED_ROW_PX,
     overscan: OVERSCAN_ROWS,
     getItemKey: (index) => ids[index] ?? index,
+    initialOffset: () => ids.length * ESTIMATED_ROW_PX,
   });
 
   const virtualizerRef = useRef(virtualizer);
   virtualizerRef.current = virtualizer;
   useFollowEnd(scrollRef, virtualizerRef);
 
+  const attach = useCallback((el: HTMLDivElement | null) => {
+    scrollRef.current = el;
+    // Before the virtualizer reads the offset: start at the end, where it rendered.
+    if (el) el.scrollTop = el.scrollHeight;
+  }, []);
+
   return (
-    <div ref={scrollRef} className="custom-scrollbar h-full overflow-y-auto" data-message-scroller="">
+    <div ref={attach} className="custom-scrollbar h-full overflow-y-auto" data-message-scroller="">
       <div className="relative w-full" style={{ height: virtualizer.getTotalSize() }}>
         {virtualizer.getVirtualItems().map((row) => (
           <div
@@ -35,7 +56,8 @@ export function MessageList() {
             ref={virtualizer.measureElement}
             data-index={row.index}
             className="absolute top-0 left-0 w-full px-4 py-2"
-            style={{ transform: `translateY(${row.start}px)` }}
+            // A growing answer re-lays out its own row, not the list.
+            style={{ transform: `translateY(${row.start}px)`, contain: 'layout style' }}
           >
             <MessageRow id={ids[row.index]!} index={row.index} />
           </div>

@@ -91,7 +91,7 @@ export function ModelSelector() {
         <span aria-hidden="true">▾</span>
       </button>
       {open && (
-        <div className={`absolute top-full left-0 z-30 mt-1 max-h-96 w-80 overflow-y-auto rounded-md border p-1 shadow ${border} ${surface}`}>
+        <div className={`absolute top-full left-0 z-30 mt-1 max-h-96 w-[26rem] overflow-y-auto rounded-md border p-1 shadow ${border} ${surface}`}>
           <div className={`px-2 py-1 text-xs font-semibold ${muted}`}>{t('chat.modelSelect')}</div>
           {models.length === 0 && <div className="px-2 py-1 text-sm">{t('settings.addApiKey')}</div>}
           {sections.map((section) => (
@@ -115,7 +115,7 @@ export function ModelSelector() {
                     onClick={() => choose(m)}
                   >
                     <span className="min-w-0 flex-1 truncate">
-                      {m.name} <span className={`text-xs ${muted}`}>{m.provider}</span>
+                      <span className="font-medium">{m.name}</span> <span className={`text-xs ${muted}`}>{m.provider}</span>
                     </span>
                     {!disabled && m.tier && <TierChip tier={m.tier} />}
                     {disabled && DISABLED_TEXT[m.disabledReason!] && (
