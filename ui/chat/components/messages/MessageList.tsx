@@ -9,8 +9,21 @@ import { useChatStore } from '../../stores/chatStore';
 import { MessageBubble } from './MessageBubble';
 
 const NEAR_BOTTOM_PX = 120;
-const ESTIMATED_ROW_PX = 96;
-const OVERSCAN_ROWS = 3;
+const OVERSCAN_ROWS = 2;
+
+const MIN_ROW_PX = 56;
+const LINE_PX = 20;
+const CHARS_PER_LINE = 110;
+const BLOCK_PX = 40;
+
+/** A row's height guessed from its text: lines, display formulas and code blocks. */
+function estimateRowHeight(content: string): number {
+  let lines = 0;
+  for (const line of content.split('\n')) lines += Math.max(1, Math.ceil(line.length / CHARS_PER_LINE));
+  const count = (pattern: RegExp) => content.match(pattern)?.length ?? 0;
+  const blocks = Math.floor(count(/\$\$/g) / 2) + Math.floor(count(/```/g) / 2) + count(/\\\[/g);
+  return MIN_ROW_PX + lines * LINE_PX + blocks * BLOCK_PX;
+}
 
 /** Changes when messages are added, removed or replaced, not when one's content changes. */
 const listShape = (messages: readonly ChatMessage[]) =>
@@ -28,13 +41,16 @@ export function MessageList() {
 
 function MessageRows({ ids }: { ids: string[] }) {
   const scrollRef = useRef<HTMLDivElement>(null);
+  // Close estimates keep the first render to the rows that will fit.
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  const estimates = useMemo(() => useChatStore.getState().messages.map((m) => estimateRowHeight(m.content)), [ids]);
   const virtualizer = useVirtualizer({
     count: ids.length,
     getScrollElement: () => scrollRef.current,
-    estimateSize: () => ESTIMATED_ROW_PX,
+    estimateSize: (index) => estimates[index] ?? MIN_ROW_PX,
     overscan: OVERSCAN_ROWS,
     getItemKey: (index) => ids[index] ?? index,
-    initialOffset: () => ids.length * ESTIMATED_ROW_PX,
+    initialOffset: () => estimates.reduce((sum, h) => sum + h, 0),
   });
 
   const virtualizerRef = useRef(virtualizer);
