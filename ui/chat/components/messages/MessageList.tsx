@@ -2,7 +2,7 @@
 // are mounted. The list follows only the shape of the message list (its length
 // and ends), which a streaming chunk leaves alone; each row selects its own
 // message, so a chunk re-renders just that row and costs O(1) here.
-import { useVirtualizer, type Virtualizer } from '@tanstack/react-virtual';
+import { measureElement as measureNow, useVirtualizer, type Virtualizer } from '@tanstack/react-virtual';
 import { memo, useCallback, useEffect, useMemo, useRef, type RefObject } from 'react';
 import type { ChatMessage } from '../../../data/chatRecords';
 import { useChatStore } from '../../stores/chatStore';
@@ -23,6 +23,17 @@ function estimateRowHeight(content: string): number {
   const count = (pattern: RegExp) => content.match(pattern)?.length ?? 0;
   const blocks = Math.floor(count(/\$\$/g) / 2) + Math.floor(count(/```/g) / 2) + count(/\\\[/g);
   return MIN_ROW_PX + lines * LINE_PX + blocks * BLOCK_PX;
+}
+
+/**
+ * A row's size. Measured as it attaches, every new row would force a layout of
+ * its own; the resize observer reports them all after the frame's one layout,
+ * so until then a row keeps what is known (or estimated) of it.
+ */
+function measureRow(el: Element, entry: ResizeObserverEntry | undefined, v: Virtualizer<HTMLDivElement, Element>): number {
+  if (entry || typeof ResizeObserver === 'undefined') return measureNow(el, entry, v);
+  const index = v.indexFromElement(el);
+  return v.itemSizeCache.get(v.options.getItemKey(index)) ?? v.options.estimateSize(index);
 }
 
 /** Changes when messages are added, removed or replaced, not when one's content changes. */
@@ -51,6 +62,7 @@ function MessageRows({ ids }: { ids: string[] }) {
     overscan: OVERSCAN_ROWS,
     getItemKey: (index) => ids[index] ?? index,
     initialOffset: () => estimates.reduce((sum, h) => sum + h, 0),
+    measureElement: measureRow,
   });
 
   const virtualizerRef = useRef(virtualizer);
