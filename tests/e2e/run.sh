@@ -123,8 +123,8 @@ files=("$@")
 [[ ${#files[@]} -gt 0 ]] || files=("$here"/*.test.js)
 status=0
 # One file at a time: the host is a single-instance application. The limit
-# holds for a whole file too; the token-renewal file needs about four minutes.
-node --test --test-concurrency=1 --test-timeout=300000 --test-reporter=spec "${files[@]}" || status=$?
+# holds for a whole file: the chat watchdog cases wait out real minutes.
+node --test --test-concurrency=1 --test-timeout=360000 --test-reporter=spec "${files[@]}" || status=$?
 if [[ $status -ne 0 ]]; then
   for f in "$log"/*.log; do echo "--- $f"; tail -n 40 "$f"; done >&2
 fi

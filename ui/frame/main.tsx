@@ -17,6 +17,8 @@ import { httpRequest } from '../chat/api/httpRequest';
 import { getCachedAllowedModels } from '../chat/api/allowedModels';
 import { useModelStore } from '../chat/stores/modelStore';
 import { parseGatewayHeaders, parseKvrBody } from '../chat/lib/gatewayHeaders';
+import { useChatStore } from '../chat/stores/chatStore';
+import { useStreamingStore } from '../chat/stores/streamingStore';
 import './styles.css';
 
 // The e2e build lets WebDriver scripts reach the bridge and the settings;
@@ -37,6 +39,8 @@ if (import.meta.env.MODE === 'e2e') {
     modelStore: useModelStore,
     parseGatewayHeaders,
     parseKvrBody,
+    chatStore: useChatStore,
+    streamingStore: useStreamingStore,
   };
 }
 

@@ -21,4 +21,5 @@ export const standin = {
   configureSignin: (settings) => call('POST', '/signin', settings),
   resetSignin: () => call('POST', '/signin/reset'),
   mintHandoffCode: async () => (await call('POST', '/signin/handoff')).code,
+  control: call,
 };

@@ -28,11 +28,11 @@ export async function click(session, xpath, { timeoutMs = 20000 } = {}) {
          return !!el && !el.disabled && el.getClientRects().length > 0;`,
         [xpath],
       );
-      return ready && session.findElement(xpath);
+      return ready && session.findElementByXPath(xpath);
     },
     { timeoutMs },
   );
-  await session.clickElement(id);
+  await session.click(id);
 }
 
 export const clickButton = (session, label, options) => click(session, buttonNamed(label), options);

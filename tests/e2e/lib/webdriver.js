@@ -79,15 +79,29 @@ export class Session {
     return this.#call('DELETE', '/window');
   }
 
-  // The id of the first element that an XPath expression finds.
-  async findElement(xpath) {
-    const value = await this.#call('POST', '/element', { using: 'xpath', value: xpath });
-    return value[ELEMENT_KEY];
+  // The first element matching a CSS selector; its id for the element commands.
+  async findElement(css) {
+    return this.#find('css selector', css);
+  }
+
+  // The first element an XPath expression finds (texts are easiest to match this way).
+  async findElementByXPath(xpath) {
+    return this.#find('xpath', xpath);
+  }
+
+  async #find(using, value) {
+    const found = await this.#call('POST', '/element', { using, value });
+    return found[ELEMENT_KEY];
   }
 
   // A click as the user makes it: scrolled into view, then pressed where it shows.
-  clickElement(id) {
-    return this.#call('POST', `/element/${id}/click`, {});
+  click(element) {
+    return this.#call('POST', `/element/${element}/click`, {});
+  }
+
+  // Types `text` into the element as key presses ("\uE007" is Enter).
+  sendKeys(element, text) {
+    return this.#call('POST', `/element/${element}/value`, { text });
   }
 
   delete() {

@@ -1,11 +1,15 @@
-// The chat page: for now the message list and the composer with its
-// attached files, in a column that also takes dropped files.
-import { useRef, useState, type DragEvent } from 'react';
+// The chat page: the conversation sidebar and, beside it, the model selector,
+// the message list and the composer with its attached files, in a column that
+// also takes dropped files.
+import { useEffect, useRef, useState, type DragEvent } from 'react';
 import { useI18n } from '../../frame/i18n/i18n';
 import { readAttachments } from '../send/attachments';
 import type { AttachedFile } from '../send/prompts';
 import { InputBar } from './InputBar';
+import { warmUpTypesetting } from './messages/math';
 import { MessageList } from './messages/MessageList';
+import { ChatSidebar } from './page/ChatSidebar';
+import { ModelSelector } from './page/ModelSelector';
 
 export function ChatView() {
   const { t } = useI18n();
@@ -16,10 +20,18 @@ export function ChatView() {
   const append = (files: AttachedFile[]) => setAttachedFiles((list) => [...list, ...files]);
   const attachFiles = async (files: File[]) => append(await readAttachments(files));
 
+  useEffect(() => {
+    const timer = setTimeout(warmUpTypesetting, 0);
+    return () => clearTimeout(timer);
+  }, []);
+
   const hasFiles = (e: DragEvent) => Array.from(e.dataTransfer?.types ?? []).includes('Files');
 
+  // A definite height keeps the message list virtualized inside any frame.
   return (
-    <div className="flex h-full min-h-0">
+    <div className="flex h-screen max-h-full min-h-0">
+      <h1 className="sr-only">{t('nav.chat')}</h1>
+      <ChatSidebar />
       <div
         data-testid="chat-column"
         className="relative flex min-w-0 flex-1 flex-col"
@@ -48,6 +60,9 @@ export function ChatView() {
             {t('chat.dropFilesHere')}
           </div>
         )}
+        <div className="flex items-center border-b border-vanto-light-border px-4 py-2 dark:border-vanto-dark-border">
+          <ModelSelector />
+        </div>
         <div className="min-h-0 flex-1">
           <MessageList />
         </div>

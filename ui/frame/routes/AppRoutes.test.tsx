@@ -46,6 +46,12 @@ describe('guards', () => {
 });
 
 describe('frame routes when signed in', () => {
+  it('/chat is the chat page with its composer', () => {
+    expect(open('/chat', done).title).toBe('Chat');
+    expect(screen.getByRole('textbox', { name: 'Type a message…' })).toBeInTheDocument();
+    expect(screen.getByRole('navigation', { name: 'Conversations' })).toBeInTheDocument();
+  });
+
   it.each([
     '/chat', '/dashboard', '/lab', '/analytics', '/settings', '/settings/providers', '/settings/providers/openai',
     '/my-api-keys', '/profile', '/credit-balance', '/green-ai', '/knowledge', '/reports', '/reports/klima',

@@ -5,6 +5,7 @@ import { GetStartedView } from '../../account/GetStartedView';
 import { OnboardingView } from '../../account/OnboardingView';
 import { SessionLayer } from '../../account/session/SessionLayer';
 import { SessionWarningBanner } from '../../account/session/SessionWarningBanner';
+import { ChatView } from '../../chat/components/ChatView';
 import { PlaceholderView } from './PlaceholderView';
 
 const view = (titleKey: string) => <PlaceholderView titleKey={titleKey} />;
@@ -53,7 +54,7 @@ export function AppRoutes() {
       <Route path="/welcome" element={<WelcomeRoute><GetStartedView /></WelcomeRoute>} />
       <Route path="/quickchat" element={view('quickchat.title')} />
       <Route element={<FrameGuard />}>
-        <Route path="/chat" element={view('nav.chat')} />
+        <Route path="/chat" element={<ChatView />} />
         <Route path="/dashboard" element={view('dashboard.title')} />
         <Route path="/lab" element={view('lab.title')} />
         <Route path="/analytics" element={view('analytics.title')} />

@@ -1,7 +1,13 @@
 import { fireEvent, render, screen } from '@testing-library/react';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { INJECTION_ANSWER } from './injection.fixture';
+import { typeset } from './math';
 import { MessageContent, renderMarkup } from './MessageContent';
+
+vi.mock('./math', async (original) => {
+  const math = await original<typeof import('./math')>();
+  return { ...math, typeset: vi.fn(math.typeset) };
+});
 
 describe('MessageContent', () => {
   it('typesets display and inline math with KaTeX', () => {
@@ -50,6 +56,15 @@ describe('MessageContent', () => {
     expect(renderMarkup(live, false)).not.toBe(renderMarkup(live, false));
   });
 
+  it('a chunk of live text re-renders only the block it changed', () => {
+    const { container, rerender } = render(<MessageContent live text={'$$x^2$$\n```js\na()\n```\nso far'} />);
+    vi.mocked(typeset).mockClear();
+    rerender(<MessageContent live text={'$$x^2$$\n```js\na()\n```\nso far, more \\(y\\)'} />);
+    expect(container.textContent).toContain('so far, more');
+    // Only the new inline formula of the changed paragraph was typeset.
+    expect(vi.mocked(typeset).mock.calls).toEqual([['y', false]]);
+  });
+
   it('renders the injection fixture inert', () => {
     const w = window as unknown as { __pwned?: number };
     delete w.__pwned;
@@ -60,7 +75,10 @@ describe('MessageContent', () => {
       fireEvent.mouseOver(el);
     }
     expect(container.querySelector('img, script, iframe, a, b[onmouseover]')).toBeNull();
-    const attributes = [...container.querySelectorAll('*')].flatMap((el) => [...el.attributes].map((a) => `${a.name}=${a.value}`));
+    // A formula's accessible name is its source, as text: the one place the payload may stand.
+    const attributes = [...container.querySelectorAll('*')].flatMap((el) =>
+      [...el.attributes].filter((a) => a.name !== 'aria-label').map((a) => `${a.name}=${a.value}`),
+    );
     expect(attributes.filter((a) => /^on|javascript:/i.test(a))).toEqual([]);
     expect(w.__pwned).toBeUndefined();
     // The hostile markup is still visible, as text.

@@ -1,7 +1,7 @@
 // Renders message text through the fixed markup subset as React elements.
 // Text never becomes HTML; KaTeX's output is the only library HTML let in.
 import 'katex/dist/katex.min.css';
-import { useMemo, type ReactNode } from 'react';
+import { memo, useMemo, type ReactNode } from 'react';
 import { parseMarkup, type BlockNode, type InlineNode } from './markup';
 import { typeset } from './math';
 import { ToolCallBlock } from './ToolCallBlock';
@@ -23,11 +23,43 @@ export function renderMarkup(text: string, cache = true): ReactNode {
 
 /**
  * `live` marks text that is still streaming: its passing states are not worth
- * caching and would push finished messages out.
+ * caching and would push finished messages out. Its blocks are memoized
+ * instead, so a chunk re-renders only the block it changed (the last one).
  */
 export function MessageContent({ text, live = false }: { text: string; live?: boolean }) {
-  const node = useMemo(() => renderMarkup(text, !live), [text, live]);
+  const node = useMemo(
+    () => (live ? parseMarkup(text).map((block, i) => <LiveBlock key={i} block={block} />) : renderMarkup(text)),
+    [text, live],
+  );
   return <div className="min-w-0 break-words">{node}</div>;
+}
+
+const LiveBlock = memo(
+  function LiveBlock({ block }: { block: BlockNode }) {
+    return renderBlock(block, 0);
+  },
+  (a, b) => sameBlock(a.block, b.block),
+);
+
+export function sameBlock(a: BlockNode, b: BlockNode): boolean {
+  switch (a.kind) {
+    case 'tool':
+    case 'code':
+      return b.kind === a.kind && a.info === b.info && a.body === b.body;
+    case 'displayMath':
+      return b.kind === a.kind && a.tex === b.tex;
+    case 'heading':
+      return b.kind === a.kind && a.level === b.level && a.text === b.text;
+    case 'prose':
+      return (
+        b.kind === 'prose' &&
+        a.inline.length === b.inline.length &&
+        a.inline.every((n, i) => {
+          const m = b.inline[i]!;
+          return n.kind === m.kind && (n.kind === 'math' ? n.tex === (m as typeof n).tex : n.text === (m as typeof n).text);
+        })
+      );
+  }
 }
 
 const HEADING_CLASS = [
@@ -101,5 +133,7 @@ function Formula({ tex, display }: { tex: string; display: boolean }) {
     );
   }
   const Tag = display ? 'div' : 'span';
-  return <Tag className={display ? 'my-1 overflow-x-auto' : undefined} dangerouslySetInnerHTML={{ __html: html }} />;
+  return (
+    <Tag role="math" aria-label={tex} className={display ? 'my-1 overflow-x-auto' : undefined} dangerouslySetInnerHTML={{ __html: html }} />
+  );
 }

@@ -19,6 +19,7 @@ const VIEWPORT_PX = 600;
 const ROW_PX = 100;
 const offsetHeight = Object.getOwnPropertyDescriptor(HTMLElement.prototype, 'offsetHeight')!;
 const clientHeight = Object.getOwnPropertyDescriptor(Element.prototype, 'clientHeight')!;
+const scrollHeight = Object.getOwnPropertyDescriptor(Element.prototype, 'scrollHeight')!;
 let scrollTo: ReturnType<typeof vi.fn>;
 
 beforeAll(() => {
@@ -30,15 +31,25 @@ beforeAll(() => {
       return this.hasAttribute('data-message-scroller') ? VIEWPORT_PX : 0;
     },
   });
+  // The scroller's content is as high as the virtualizer's total size.
+  Object.defineProperty(Element.prototype, 'scrollHeight', {
+    configurable: true,
+    get(this: Element) {
+      const content = this.hasAttribute('data-message-scroller') ? (this.firstElementChild as HTMLElement | null) : null;
+      return content ? parseFloat(content.style.height) || 0 : 0;
+    },
+  });
 });
 afterAll(() => {
   Object.defineProperty(HTMLElement.prototype, 'offsetHeight', offsetHeight);
   Object.defineProperty(Element.prototype, 'clientHeight', clientHeight);
+  Object.defineProperty(Element.prototype, 'scrollHeight', scrollHeight);
 });
 beforeEach(() => {
-  // Scrolling lands at once, so the virtualizer sees its target reached.
+  // Scrolling lands at once and is announced, so the virtualizer sees its target reached.
   scrollTo = vi.fn(function (this: HTMLElement, options: ScrollToOptions) {
     this.scrollTop = options.top ?? this.scrollTop;
+    this.dispatchEvent(new Event('scroll'));
   });
   HTMLElement.prototype.scrollTo = scrollTo as unknown as HTMLElement['scrollTo'];
   renders.clear();
@@ -63,6 +74,7 @@ function layout(scroller: HTMLElement, { height, fromEnd }: { height: number; fr
   Object.defineProperty(scroller, 'scrollHeight', { configurable: true, value: height });
   Object.defineProperty(scroller, 'clientHeight', { configurable: true, value: VIEWPORT_PX });
   scroller.scrollTop = height - VIEWPORT_PX - fromEnd;
+  scroller.dispatchEvent(new Event('scroll'));
 }
 
 describe('MessageList', () => {
@@ -83,6 +95,15 @@ describe('MessageList', () => {
     const rows = container.querySelectorAll('[data-index]').length;
     expect(rows).toBeGreaterThan(0);
     expect(rows).toBeLessThan(30);
+  });
+
+  it('opening a conversation renders rows at its end only, never its first rows', async () => {
+    const { container } = render(<MessageList />);
+    act(() => useChatStore.setState({ activeConversationId: 'c1', messages: conversation(2000) }));
+    await settle();
+    expect(renders.has('question 0')).toBe(false);
+    const indexes = [...container.querySelectorAll('[data-index]')].map((e) => Number(e.getAttribute('data-index')));
+    expect(Math.min(...indexes)).toBeGreaterThan(1900);
   });
 
   it('a streaming chunk re-renders only the streaming bubble', () => {

@@ -1,33 +1,82 @@
 // The active conversation's messages, virtualized: only rows near the viewport
-// are mounted. The list reads message ids only; each row selects its own
-// message, so a streaming chunk re-renders just that row.
-import { useVirtualizer, type Virtualizer } from '@tanstack/react-virtual';
-import { memo, useEffect, useRef, type RefObject } from 'react';
-import { useShallow } from 'zustand/react/shallow';
+// are mounted. The list follows only the shape of the message list (its length
+// and ends), which a streaming chunk leaves alone; each row selects its own
+// message, so a chunk re-renders just that row and costs O(1) here.
+import { measureElement as measureNow, useVirtualizer, type Virtualizer } from '@tanstack/react-virtual';
+import { memo, useCallback, useEffect, useMemo, useRef, type RefObject } from 'react';
+import type { ChatMessage } from '../../../data/chatRecords';
 import { useChatStore } from '../../stores/chatStore';
 import { MessageBubble } from './MessageBubble';
 
 const NEAR_BOTTOM_PX = 120;
-const ESTIMATED_ROW_PX = 96;
-const OVERSCAN_ROWS = 6;
+const OVERSCAN_ROWS = 2;
+
+const MIN_ROW_PX = 56;
+const LINE_PX = 20;
+const CHARS_PER_LINE = 110;
+const BLOCK_PX = 40;
+
+/** A row's height guessed from its text: lines, display formulas and code blocks. */
+function estimateRowHeight(content: string): number {
+  let lines = 0;
+  for (const line of content.split('\n')) lines += Math.max(1, Math.ceil(line.length / CHARS_PER_LINE));
+  const count = (pattern: RegExp) => content.match(pattern)?.length ?? 0;
+  const blocks = Math.floor(count(/\$\$/g) / 2) + Math.floor(count(/```/g) / 2) + count(/\\\[/g);
+  return MIN_ROW_PX + lines * LINE_PX + blocks * BLOCK_PX;
+}
+
+/**
+ * A row's size. Measured as it attaches, every new row would force a layout of
+ * its own; the resize observer reports them all after the frame's one layout,
+ * so until then a row keeps what is known (or estimated) of it.
+ */
+function measureRow(el: Element, entry: ResizeObserverEntry | undefined, v: Virtualizer<HTMLDivElement, Element>): number {
+  if (entry || typeof ResizeObserver === 'undefined') return measureNow(el, entry, v);
+  const index = v.indexFromElement(el);
+  return v.itemSizeCache.get(v.options.getItemKey(index)) ?? v.options.estimateSize(index);
+}
+
+/** Changes when messages are added, removed or replaced, not when one's content changes. */
+const listShape = (messages: readonly ChatMessage[]) =>
+  `${messages.length}|${messages[0]?.id ?? ''}|${messages[messages.length - 1]?.id ?? ''}`;
 
 export function MessageList() {
-  const ids = useChatStore(useShallow((s) => s.messages.map((m) => m.id)));
+  const shape = useChatStore((s) => listShape(s.messages));
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  const ids = useMemo(() => useChatStore.getState().messages.map((m) => m.id), [shape]);
+  const conversationId = useChatStore((s) => s.activeConversationId);
+  // A conversation opens at its end: a fresh list for each opened conversation
+  // starts there, so the rows at its top are never rendered just to be left.
+  return <MessageRows key={`${conversationId}:${ids.length > 0}`} ids={ids} />;
+}
+
+function MessageRows({ ids }: { ids: string[] }) {
   const scrollRef = useRef<HTMLDivElement>(null);
+  // Close estimates keep the first render to the rows that will fit.
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  const estimates = useMemo(() => useChatStore.getState().messages.map((m) => estimateRowHeight(m.content)), [ids]);
   const virtualizer = useVirtualizer({
     count: ids.length,
     getScrollElement: () => scrollRef.current,
-    estimateSize: () => ESTIMATED_ROW_PX,
+    estimateSize: (index) => estimates[index] ?? MIN_ROW_PX,
     overscan: OVERSCAN_ROWS,
     getItemKey: (index) => ids[index] ?? index,
+    initialOffset: () => estimates.reduce((sum, h) => sum + h, 0),
+    measureElement: measureRow,
   });
 
   const virtualizerRef = useRef(virtualizer);
   virtualizerRef.current = virtualizer;
   useFollowEnd(scrollRef, virtualizerRef);
 
+  const attach = useCallback((el: HTMLDivElement | null) => {
+    scrollRef.current = el;
+    // Before the virtualizer reads the offset: start at the end, where it rendered.
+    if (el) el.scrollTop = el.scrollHeight;
+  }, []);
+
   return (
-    <div ref={scrollRef} className="custom-scrollbar h-full overflow-y-auto" data-message-scroller="">
+    <div ref={attach} className="custom-scrollbar h-full overflow-y-auto" data-message-scroller="">
       <div className="relative w-full" style={{ height: virtualizer.getTotalSize() }}>
         {virtualizer.getVirtualItems().map((row) => (
           <div
@@ -35,7 +84,8 @@ export function MessageList() {
             ref={virtualizer.measureElement}
             data-index={row.index}
             className="absolute top-0 left-0 w-full px-4 py-2"
-            style={{ transform: `translateY(${row.start}px)` }}
+            // A growing answer re-lays out its own row, not the list.
+            style={{ transform: `translateY(${row.start}px)`, contain: 'layout style' }}
           >
             <MessageRow id={ids[row.index]!} index={row.index} />
           </div>

@@ -6,6 +6,9 @@ const CACHE_LIMIT = 2000;
 const cache = new Map<string, string | null>();
 
 const OPTIONS = {
+  // HTML only: the hidden MathML copy doubles the markup a long conversation
+  // lays out; the formula's source is its accessible name instead.
+  output: 'html',
   throwOnError: false,
   trust: false,
   maxSize: 10,
@@ -35,3 +38,23 @@ export function typeset(tex: string, display: boolean): string | null {
   if (cache.size > CACHE_LIMIT) cache.delete(cache.keys().next().value as string);
   return html;
 }
+
+/**
+ * Typesets a few formulas while the page is idle, so that the first
+ * conversation opened does not pay for KaTeX's cold start.
+ */
+export function warmUpTypesetting(): void {
+  for (const [tex, display] of WARM_UP) {
+    try {
+      katex.renderToString(tex, { ...OPTIONS, displayMode: display });
+    } catch {
+      // Only a warm-up.
+    }
+  }
+}
+
+const WARM_UP: [string, boolean][] = [
+  ['\\sum_{k=1}^{n} k^2 = \\frac{n(n+1)(2n+1)}{6}', false],
+  ['\\int_0^{1} x^2\\,dx = \\tfrac{1}{3} \\approx 0.33', true],
+  ['e^{i\\pi} + 1 = 0, \\sqrt{a^2+b^2}, \\alpha\\beta\\gamma, \\left(\\frac{x}{y}\\right)', false],
+];
