@@ -65,7 +65,8 @@ export function forgetEverything(session) {
          await b.invoke('delete_credential', { key }).catch(() => {});
        }
        const db = await b.getDb();
-       await db.execute('DELETE FROM outbox');
+       // The next file starts with no queued writes and no chat history.
+       for (const table of ['outbox', 'messages', 'conversations']) await db.execute('DELETE FROM ' + table);
        localStorage.clear();
        sessionStorage.clear();
      })().then(() => done(null), (e) => done(String(e)));`,
