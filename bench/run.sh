@@ -31,24 +31,6 @@ if [[ "${1:-}" != "--inside" ]]; then
   exit "$status"
 fi
 
-pids=()
-cleanup() { for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done; wait 2>/dev/null || true; }
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-display_file="$(mktemp)"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [[ -s "$display_file" ]] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$display_file")"
-rm -f "$display_file"
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-# The app reads its secrets at start: give it an unlocked, throw-away keyring
-# so no unlock prompt stands between it and its first frame.
-if command -v gnome-keyring-daemon >/dev/null; then
-  printf %s tvk-bench | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
-  pids+=($!)
-fi
-sleep 1
+source "$here/lib/desktop.sh"
+start_private_desktop "bench"
 node "$here/measure.mjs"

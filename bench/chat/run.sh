@@ -33,23 +33,6 @@ if [[ "${1:-}" != "--inside" ]]; then
   exit "$status"
 fi
 
-pids=()
-cleanup() { for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done; wait 2>/dev/null || true; }
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-display_file="$TVK_CHAT_BENCH_SCRATCH/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [[ -s "$display_file" ]] && break; sleep 0.05; done
-[[ -s "$display_file" ]] || { echo "chat bench: Xvfb did not start" >&2; exit 2; }
-export DISPLAY=":$(head -n1 "$display_file")"
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-# The app reads its secrets at start: an unlocked, throw-away keyring.
-if command -v gnome-keyring-daemon >/dev/null; then
-  printf %s tvk-bench | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
-  pids+=($!)
-fi
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.05; done
+source "$here/../lib/desktop.sh"
+start_private_desktop "chat bench"
 node --experimental-websocket --no-warnings "$here/measure.mjs"
