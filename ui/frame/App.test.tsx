@@ -211,15 +211,22 @@ describe('start-up sequence', () => {
   it('when the profile fails, the routes appear and two retries follow after 2 and 5 seconds', async () => {
     data.creds.entries.set('AUTH_TOKEN', 'token');
     vi.useFakeTimers({ shouldAdvanceTime: true });
+    // The fake clock also moves with real time, so a slow machine can pass a
+    // retry's moment before a count is read: check the gaps between calls.
+    const at: number[] = [];
+    vi.mocked(later.fetchProfile).mockImplementation(async () => {
+      at.push(Date.now());
+      return null;
+    });
     startApp('/');
     await ready();
-    expect(later.fetchProfile).toHaveBeenCalledTimes(1);
-    await act(() => vi.advanceTimersByTimeAsync(2_000));
-    await waitFor(() => expect(later.fetchProfile).toHaveBeenCalledTimes(2));
-    await act(() => vi.advanceTimersByTimeAsync(5_000));
-    await waitFor(() => expect(later.fetchProfile).toHaveBeenCalledTimes(3));
-    await act(() => vi.advanceTimersByTimeAsync(20_000));
-    expect(later.fetchProfile).toHaveBeenCalledTimes(3);
+    await act(() => vi.advanceTimersByTimeAsync(30_000));
+    expect(at).toHaveLength(3);
+    const [first, second] = [at[1] - at[0], at[2] - at[1]];
+    expect(first).toBeGreaterThanOrEqual(2_000);
+    expect(first).toBeLessThan(5_000);
+    expect(second).toBeGreaterThanOrEqual(5_000);
+    expect(second).toBeLessThan(8_000);
   });
 
   it('a failing database still lets the routes appear', async () => {
