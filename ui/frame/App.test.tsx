@@ -222,7 +222,8 @@ describe('start-up sequence', () => {
     await ready();
     await act(() => vi.advanceTimersByTimeAsync(30_000));
     expect(at).toHaveLength(3);
-    const [first, second] = [at[1] - at[0], at[2] - at[1]];
+    const [a = 0, b = 0, c = 0] = at;
+    const [first, second] = [b - a, c - b];
     expect(first).toBeGreaterThanOrEqual(2_000);
     expect(first).toBeLessThan(5_000);
     expect(second).toBeGreaterThanOrEqual(5_000);
