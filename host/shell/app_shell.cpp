@@ -112,19 +112,23 @@ struct Shell::Impl {
   // A batch past this size goes at once, so the page can start on it while
   // the rest of a fast stream is still being queued.
   static constexpr std::size_t kEagerFlushBytes = 256 * 1024;
-  static constexpr const char* kDeliverCall = "__tvkDeliver(JSON.parse(events))";
+  static constexpr const char* kDeliverCall = "__tvkDeliver(JSON.parse(events), lines)";
 
   void queue_event(const std::string& event, const Json& payload,
                    const std::optional<std::string>& target) {
     EventBatch one;
     one.add(event, payload);
-    queue_events(one, target);
+    queue_events(std::move(one), target);
   }
 
-  void queue_events(const EventBatch& events, const std::optional<std::string>& target) {
+  void queue_events(EventBatch&& events, const std::optional<std::string>& target) {
+    std::size_t left = 0;
+    for (auto& window : windows) left += !target || window->label == *target;
     for (auto& window : windows) {
       if (target && window->label != *target) continue;
-      window->events.append(events);
+      // The last window takes the batch itself: one window is the usual case.
+      if (--left == 0) window->events.append(std::move(events));
+      else window->events.append(events);
       if (window->events.size_bytes() >= kEagerFlushBytes) {
         flush_events(*window);
       } else if (!window->flush_scheduled) {
@@ -137,17 +141,24 @@ struct Shell::Impl {
     }
   }
 
+  // A text the variant holds without copying; it must be valid UTF-8 without NUL.
+  static GVariant* text_variant(std::string text) {
+    auto* held = new std::string(std::move(text));
+    return g_variant_new_from_data(G_VARIANT_TYPE_STRING, held->c_str(), held->size() + 1, TRUE,
+                                   [](gpointer p) { delete static_cast<std::string*>(p); }, held);
+  }
+
   // One script call carries every event queued since the last one. The batch
-  // goes as an argument rather than inside the script's source: the page's
-  // process then copies a text instead of parsing megabytes of code, which
-  // was most of its time under a fast stream.
+  // goes as arguments rather than inside the script's source: the page's
+  // process then copies texts instead of parsing megabytes of code.
   void flush_events(Window& window) {
     window.flush_scheduled = false;
     if (window.events.empty()) return;
-    std::string batch = window.events.take();  // valid UTF-8: invalid text was replaced
+    auto batch = window.events.take();
     GVariantBuilder args;
     g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
-    g_variant_builder_add(&args, "{sv}", "events", g_variant_new_string(batch.c_str()));
+    g_variant_builder_add(&args, "{sv}", "events", text_variant(std::move(batch.events)));
+    g_variant_builder_add(&args, "{sv}", "lines", text_variant(std::move(batch.lines)));
     webkit_web_view_call_async_javascript_function(window.view, kDeliverCall, -1, g_variant_builder_end(&args),
                                                    kBridgeWorld, nullptr, nullptr, nullptr, nullptr);
   }
@@ -183,7 +194,7 @@ struct Shell::Impl {
       batches.swap(incoming);
       incoming_scheduled = false;
     }
-    for (const auto& b : batches) queue_events(b.events, b.target);
+    for (auto& b : batches) queue_events(std::move(b.events), b.target);
   }
 
   // -- calls from the page ----------------------------------------------------

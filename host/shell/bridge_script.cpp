@@ -36,7 +36,7 @@ constexpr const char* kScript = R"JS((() => {
     handed = true;
     window.postMessage({ tvk: 'port', label }, location.origin, [channel.port2]);
   });
-  globalThis.__tvkDeliver = (events) => port.postMessage({ kind: 'events', events });
+  globalThis.__tvkDeliver = (events, lines) => port.postMessage({ kind: 'events', events, lines });
 
   // A link meant for a new window opens in the system's browser instead.
   const external = /^(https?:\/\/|mailto:|tel:)/;

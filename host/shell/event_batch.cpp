@@ -1,5 +1,9 @@
 #include "shell/event_batch.h"
 
+#include <glib.h>
+
+#include <utility>
+
 namespace tvk {
 
 namespace {
@@ -8,25 +12,34 @@ constexpr std::string_view kChunkEvent = "chat-stream-chunk";
 
 std::string json_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-void append_item(std::string& items, std::string_view item) {
-  if (!items.empty()) items += ',';
-  items += item;
+// A payload may travel as a bare line when the page can split it back out
+// unchanged and the script call can carry it as text.
+bool is_plain_line(const std::string& text) {
+  return text.find('\n') == std::string::npos &&
+         g_utf8_validate_len(text.data(), text.size(), nullptr);  // also refuses NUL
 }
 
 }  // namespace
 
 EventBatch::Encoded EventBatch::encode(std::string_view event, const Json& payload) {
-  bool line = event == kChunkEvent && payload.is_string() &&
-              payload.get_ref<const std::string&>().find('\n') == std::string::npos;
-  return {event, json_text(payload), line};
+  if (event == kChunkEvent && payload.is_string()) {
+    const auto& text = payload.get_ref<const std::string&>();
+    if (is_plain_line(text)) return {event, text, true};
+  }
+  return {event, json_text(payload), false};
+}
+
+void EventBatch::add_line(std::string_view line) {
+  if (line_count_ > 0) lines_ += '\n';
+  lines_ += line;
+  ++line_count_;
+  ++run_;
 }
 
 void EventBatch::add(const Encoded& item) {
   ++count_;
   if (item.line) {
-    if (run_open_) run_ += "\\n";
-    run_.append(item.payload, 1, item.payload.size() - 2);  // without the quotes
-    run_open_ = true;
+    add_line(item.text);
     return;
   }
   close_run();
@@ -34,42 +47,56 @@ void EventBatch::add(const Encoded& item) {
   items_ += "{\"event\":";
   items_ += json_text(Json(item.event));
   items_ += ",\"payload\":";
-  items_ += item.payload;
+  items_ += item.text;
   items_ += '}';
 }
 
 void EventBatch::append(const EventBatch& other) {
   if (!other.items_.empty()) {
     close_run();
-    append_item(items_, other.items_);
+    if (!items_.empty()) items_ += ',';
+    items_ += other.items_;
   }
-  if (other.run_open_) {
-    // Usually all of `other`: a streamed answer continues our open run.
-    if (run_open_) run_ += "\\n";
+  // The lines keep their order whatever the runs: ours first, then other's,
+  // whose open run (usually all of it) continues ours when it has no items.
+  if (other.line_count_ > 0) {
+    if (line_count_ > 0) lines_ += '\n';
+    lines_ += other.lines_;
+    line_count_ += other.line_count_;
     run_ += other.run_;
-    run_open_ = true;
   }
   count_ += other.count_;
 }
 
-void EventBatch::close_run() {
-  if (!run_open_) return;
-  if (!items_.empty()) items_ += ',';
-  items_ += "{\"event\":\"chat-stream-chunk\",\"lines\":\"";
-  items_ += run_;
-  items_ += "\"}";
-  run_.clear();
-  run_open_ = false;
+void EventBatch::append(EventBatch&& other) {
+  // Batches of a fast stream run to megabytes: take them over whole when we can.
+  if (empty()) {
+    *this = std::move(other);
+    other = {};
+  } else {
+    append(other);
+  }
 }
 
-std::string EventBatch::take() {
+void EventBatch::close_run() {
+  if (run_ == 0) return;
+  if (!items_.empty()) items_ += ',';
+  items_ += "{\"event\":\"chat-stream-chunk\",\"count\":";
+  items_ += std::to_string(run_);
+  items_ += '}';
+  run_ = 0;
+}
+
+EventBatch::Texts EventBatch::take() {
   close_run();
-  std::string out;
-  out.reserve(items_.size() + 2);  // these texts run to megabytes: one copy
-  out += '[';
-  out += items_;
-  out += ']';
+  Texts out;
+  out.events.reserve(items_.size() + 2);
+  out.events += '[';
+  out.events += items_;
+  out.events += ']';
+  out.lines = std::exchange(lines_, {});
   items_.clear();
+  line_count_ = 0;
   count_ = 0;
   return out;
 }

@@ -146,12 +146,30 @@ describe('events', () => {
     host.deliver({
       kind: 'events',
       events: [
-        { event: 'chat-stream-chunk', lines: '{"a":1}\n\n{"b":"x y"}' },
+        { event: 'chat-stream-chunk', count: 3 },
         { event: 'chat-stream-done', payload: null },
-        { event: 'chat-stream-chunk', lines: 'last' },
+        { event: 'chat-stream-chunk', count: 1 },
       ],
+      lines: '{"a":1}\n\n{"b":"x y"}\nlast',
     });
-    expect(seen).toEqual(['chunk:{"a":1}', 'chunk:', 'chunk:{"b":"x y"}', 'done', 'chunk:last']);
+    host.deliver({ kind: 'events', events: [{ event: 'chat-stream-chunk', count: 1 }], lines: '' });
+    expect(seen).toEqual(['chunk:{"a":1}', 'chunk:', 'chunk:{"b":"x y"}', 'done', 'chunk:last', 'chunk:']);
+  });
+
+  it('lets a handler added during an event wait for the next one, and skips one removed', async () => {
+    const host = installFakeHost();
+    const seen: string[] = [];
+    let stopLast: () => void = () => {};
+    await listen('a', (e) => {
+      seen.push(`first:${e.payload}`);
+      if (e.payload === 1) void listen('a', (e2) => seen.push(`added:${e2.payload}`));
+      stopLast();
+    });
+    stopLast = await listen('a', (e) => seen.push(`removed:${e.payload}`));
+    host.fireEvents([{ event: 'a', payload: 1 }]);
+    await new Promise((r) => setTimeout(r, 10));
+    host.fireEvents([{ event: 'a', payload: 2 }]);
+    expect(seen).toEqual(['first:1', 'first:2', 'added:2']);
   });
 
   it('keeps delivering to the other listeners when one throws', async () => {

@@ -63,9 +63,11 @@ function onHostMessage(m: HostMessage): void {
     if (m.ok) p.resolve(m.value);
     else p.reject(typeof m.value === 'string' ? m.value : JSON.stringify(m.value));
   } else if (m.kind === 'events') {
+    const lines = m.lines === undefined ? [] : m.lines.split('\n');
+    let next = 0;
     for (const item of m.events) {
-      if ('lines' in item) {
-        for (const line of item.lines.split('\n')) dispatch(item.event, line);
+      if ('count' in item) {
+        for (const end = next + item.count; next < end; next++) dispatch(item.event, lines[next]);
       } else {
         dispatch(item.event, item.payload);
       }
@@ -74,11 +76,12 @@ function onHostMessage(m: HostMessage): void {
 }
 
 function dispatch(event: string, payload: unknown): void {
+  // The lists are replaced, never changed, so this one is a snapshot:
+  // handlers added while dispatching wait for the next event; handlers
+  // removed while dispatching are skipped.
   const list = listeners.get(event);
   if (!list) return;
-  // Snapshot: handlers added while dispatching wait for the next event;
-  // handlers removed while dispatching are skipped.
-  for (const l of [...list]) {
+  for (const l of list) {
     if (!l.active) continue;
     try {
       l.handler({ event, payload });
@@ -143,15 +146,13 @@ export async function listen<T>(event: string, handler: EventHandler<T>): Promis
   await connect();
   const hostId = await pluginCall<unknown>('event', 'listen', { event, target: currentWindowLabel() });
   const l: Listener = { handler: handler as EventHandler<unknown>, hostId, active: true };
-  const list = listeners.get(event) ?? [];
-  list.push(l);
-  listeners.set(event, list);
+  listeners.set(event, [...(listeners.get(event) ?? []), l]);
   return () => removeListener(event, l);
 }
 
 /** Stops every subscription of `handler` to `event`. */
 export function unlisten<T>(event: string, handler: EventHandler<T>): void {
-  for (const l of [...(listeners.get(event) ?? [])]) {
+  for (const l of listeners.get(event) ?? []) {
     if (l.handler === handler) removeListener(event, l);
   }
 }

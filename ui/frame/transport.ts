@@ -6,14 +6,15 @@
 
 export type HostMessage =
   | { kind: 'answer'; id: number; ok: boolean; value: unknown }
-  | { kind: 'events'; events: HostEvent[] };
+  | { kind: 'events'; events: HostEvent[]; lines?: string };
 
 /**
- * One queued event, or a run of events of one name whose payloads are
- * single-line texts, sent as those lines joined by "\n" (a streamed answer is
+ * One queued event, or a run of `count` events of one name whose payloads
+ * are single-line texts: the next `count` lines of the message's `lines`,
+ * which holds every run's lines joined by "\n" (a streamed answer is
  * thousands of them).
  */
-export type HostEvent = { event: string; payload: unknown } | { event: string; lines: string };
+export type HostEvent = { event: string; payload: unknown } | { event: string; count: number };
 
 export interface Transport {
   send(msg: { id: number; cmd: string; payload: unknown }): void;
