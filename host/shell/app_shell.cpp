@@ -17,6 +17,7 @@
 #include "shell/capabilities.h"
 #include "shell/dialogs.h"
 #include "shell/event_batch.h"
+#include "shell/script_args.h"
 #include "shell/image_ops.h"
 #include "shell/menu_ops.h"
 #include "shell/open_link.h"
@@ -141,13 +142,6 @@ struct Shell::Impl {
     }
   }
 
-  // A text the variant holds without copying; it must be valid UTF-8 without NUL.
-  static GVariant* text_variant(std::string text) {
-    auto* held = new std::string(std::move(text));
-    return g_variant_new_from_data(G_VARIANT_TYPE_STRING, held->c_str(), held->size() + 1, TRUE,
-                                   [](gpointer p) { delete static_cast<std::string*>(p); }, held);
-  }
-
   // One script call carries every event queued since the last one. The batch
   // goes as arguments rather than inside the script's source: the page's
   // process then copies texts instead of parsing megabytes of code.
@@ -155,12 +149,11 @@ struct Shell::Impl {
     window.flush_scheduled = false;
     if (window.events.empty()) return;
     auto batch = window.events.take();
-    GVariantBuilder args;
-    g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
-    g_variant_builder_add(&args, "{sv}", "events", text_variant(std::move(batch.events)));
-    g_variant_builder_add(&args, "{sv}", "lines", text_variant(std::move(batch.lines)));
-    webkit_web_view_call_async_javascript_function(window.view, kDeliverCall, -1, g_variant_builder_end(&args),
-                                                   kBridgeWorld, nullptr, nullptr, nullptr, nullptr);
+    // WebKit reads the arguments during the call and takes no reference, so
+    // we hold the only one (a floating one would never be freed).
+    GVariantPtr args = text_arguments({{"events", batch.events}, {"lines", batch.lines}});
+    webkit_web_view_call_async_javascript_function(window.view, kDeliverCall, -1, args.get(), kBridgeWorld,
+                                                   nullptr, nullptr, nullptr, nullptr);
   }
 
   // Events emitted on other threads are written into batches on those

@@ -2,7 +2,9 @@
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, test } from 'node:test';
 
-import { endApp, invoke, startApp } from './lib/app.js';
+import { readFileSync } from 'node:fs';
+
+import { endApp, invoke, launchedHosts, startApp } from './lib/app.js';
 import { standin } from './lib/standin.js';
 
 const api = 'https://api.quorlan.example';
@@ -80,5 +82,39 @@ describe('network bridge', () => {
     assert.equal(names.at(-1), 'chat-stream-done', JSON.stringify(events));
     const chunks = events.filter(([name]) => name === 'chat-stream-chunk').map(([, p]) => p);
     assert.deepEqual(chunks.slice(0, 2), ['{"n":1}', '{"n":2}'], JSON.stringify(events));
+  });
+
+  test('streamed answers of megabytes leave no memory behind in the host', async () => {
+    const count = 20000;
+    const filler = 'x'.repeat(120);
+    const body =
+      Array.from({ length: count }, (_, i) => `data: {"choices":[{"delta":{"content":"${i} ${filler}"}}]}\n\n`).join('') +
+      'data: [DONE]\n\n';
+    await standin.script({ path: '/v1/chat/completions', headers: [['Content-Type', 'text/event-stream']], body, times: 100 });
+    const stream = () =>
+      session.executeAsync(
+        `const done = arguments[arguments.length - 1];
+         const bridge = window.__TVK_BRIDGE__;
+         let chunks = 0, stops = [];
+         const finish = (v) => { for (const stop of stops) stop(); done(v); };
+         Promise.all([
+           bridge.listen('chat-stream-chunk', () => chunks++),
+           bridge.listen('chat-stream-error', (e) => finish('error: ' + e.payload)),
+           bridge.listen('chat-stream-done', () => finish(chunks)),
+         ]).then((s) => { stops = s; return bridge.invoke('stream_chat_request', {
+           req: { url: arguments[0], method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{}' },
+         }); }).catch((e) => finish(String(e)));`,
+        [`${api}/v1/chat/completions`],
+      );
+    const [host] = launchedHosts();
+    const rssKb = () => Number(/^VmRSS:\s+(\d+)/m.exec(readFileSync(`/proc/${host}/status`, 'utf8'))[1]);
+    // The first streams settle the host's buffers and caches.
+    for (let i = 0; i < 3; i++) assert.equal(await stream(), count);
+    const before = rssKb();
+    const streams = 10;
+    for (let i = 0; i < streams; i++) assert.equal(await stream(), count);
+    const grownKb = rssKb() - before;
+    const mb = (streams * body.length) / 1e6;
+    assert.ok(grownKb < 16 * 1024, `the host grew by ${grownKb} kB over ${streams} streams (${mb.toFixed(0)} MB)`);
   });
 });

@@ -34,7 +34,7 @@ export async function waitFor(what, probe, { timeoutMs = 20000, everyMs = 50 } =
 }
 
 // Host processes WebKitWebDriver launched and that are still alive.
-function launchedHosts() {
+export function launchedHosts() {
   let children = [];
   try {
     children = readFileSync(`/proc/${driverPid}/task/${driverPid}/children`, 'utf8').split(/\s+/).filter(Boolean);
