@@ -2,22 +2,13 @@
 // silence the answer reads the time-out text and the relay is stopped.
 // Run beside chat-slow.test.js (another run) to save the wait.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
-import { endApp, forgetEverything } from './lib/app.js';
-import { pickModel, queuePlans, shownMessages, signedInOnChat, storedMessages, typeAndSend, waitIdle } from './lib/chat.js';
+import { onChatPage, queuePlans, shownMessages, storedMessages, typeAndSend, waitIdle } from './lib/chat.js';
 
 describe('a silent gateway', () => {
   let session;
-  before(async () => {
-    session = await signedInOnChat();
-    await pickModel(session, 'Vanto Auto');
-  });
-  after(async () => {
-    if (!session) return;
-    await forgetEverything(session);
-    await endApp(session);
-  });
+  onChatPage('Vanto Auto', (s) => (session = s));
 
   test('125 s of silence after the headers end with the time-out text', { timeout: 240000 }, async () => {
     await queuePlans({ silenceMs: 125000, pieces: [{ text: 'too late' }] });

@@ -2,22 +2,13 @@
 // two-minute watchdog counts silence, not time since the start.
 // Run beside chat-silence.test.js (another run) to save the wait.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
-import { endApp, forgetEverything } from './lib/app.js';
-import { pickModel, queuePlans, shownMessages, signedInOnChat, storedMessages, typeAndSend, waitIdle } from './lib/chat.js';
+import { onChatPage, queuePlans, shownMessages, storedMessages, typeAndSend, waitIdle } from './lib/chat.js';
 
 describe('a slow gateway', () => {
   let session;
-  before(async () => {
-    session = await signedInOnChat();
-    await pickModel(session, 'Vanto Auto');
-  });
-  after(async () => {
-    if (!session) return;
-    await forgetEverything(session);
-    await endApp(session);
-  });
+  onChatPage('Vanto Auto', (s) => (session = s));
 
   test('an answer streaming for 3 minutes completes', { timeout: 300000 }, async () => {
     // A piece every 15 s for 180 s.

@@ -1,20 +1,19 @@
 // The main road: a signed-in user picks a model, sends messages and watches
 // the answers stream in from the stand-in gateway with their figures.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { before, describe, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { endApp, forgetEverything, waitFor } from './lib/app.js';
+import { waitFor } from './lib/app.js';
 import {
   isLoading,
   lastBubbleText,
-  pickModel,
+  onChatPage,
   PRODUCT_KEY,
   queuePlans,
   screenshot,
   setStreaming,
   shownMessages,
-  signedInOnChat,
   storedMessages,
   streamedRequests,
   streamingView,
@@ -60,16 +59,8 @@ const ANSWER_PIECES = [
 describe('chatting with a model', () => {
   let session;
   let convId;
-  before(async () => {
-    session = await signedInOnChat();
-    await setStreaming({ headers: GATEWAY_HEADERS });
-    await pickModel(session, 'Vanto Auto');
-  });
-  after(async () => {
-    if (!session) return;
-    await forgetEverything(session);
-    await endApp(session);
-  });
+  onChatPage('Vanto Auto', (s) => (session = s));
+  before(() => setStreaming({ headers: GATEWAY_HEADERS }));
 
   test('an answer streams in visibly and is stored with the figures of the headers', async () => {
     assert.equal(await session.execute('return window.__TVK_BRIDGE__.chatStore.getState().selectedModelId'), 'vanto-auto');
@@ -219,15 +210,7 @@ describe('chatting with a model', () => {
 
 describe('hostile answer content', () => {
   let session;
-  before(async () => {
-    session = await signedInOnChat();
-    await pickModel(session, 'Vanto Auto');
-  });
-  after(async () => {
-    if (!session) return;
-    await forgetEverything(session);
-    await endApp(session);
-  });
+  onChatPage('Vanto Auto', (s) => (session = s));
 
   test('renders inert: no script runs, no link to a script, no command', async () => {
     const payload = 'window.__pwned=(window.__pwned||0)+1;window.__TVK_BRIDGE__.invoke("write_text_file",{path:"/tmp/tvk-pwned",contents:"x"})';

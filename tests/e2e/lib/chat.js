@@ -2,8 +2,9 @@
 // and read back what the page shows and stores.
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
+import { after, before } from 'node:test';
 
-import { run, startApp, waitFor } from './app.js';
+import { endApp, forgetEverything, run, startApp, waitFor } from './app.js';
 import { standin } from './standin.js';
 
 export const PRODUCT_KEY = 'tvk_e2e_product_key_0123456789';
@@ -36,6 +37,25 @@ export async function signedInOnChat() {
     ),
   );
   return session;
+}
+
+/**
+ * Hooks for a describe block: before its tests, a signed-in user on the chat
+ * page with `model` picked, handed to `use`; after them, what the tests
+ * stored is forgotten and the app ends.
+ */
+export function onChatPage(model, use) {
+  let session;
+  before(async () => {
+    session = await signedInOnChat();
+    await pickModel(session, model);
+    use(session);
+  });
+  after(async () => {
+    if (!session) return;
+    await forgetEverything(session);
+    await endApp(session);
+  });
 }
 
 export async function pickModel(session, name) {
