@@ -79,24 +79,21 @@ void SqlService::load(const std::string& db, Done done) {
 }
 
 void SqlService::execute(const std::string& db, std::string sql, Json values, Done done) {
-  Database* database = find(db, done);
-  if (!database) return;
-  database->worker.post(
-      [database, db, sql = std::move(sql), values = std::move(values), done = std::move(done)] {
-        if (!database->connection) return done(not_loaded(db));
-        if (!values.is_array() && !values.is_null()) return done(Error("values must be an array"));
-        done(database->connection->execute(sql, values));
-      });
+  run_statement(db, std::move(sql), std::move(values), std::move(done), &Connection::execute);
 }
 
 void SqlService::select(const std::string& db, std::string sql, Json values, Done done) {
+  run_statement(db, std::move(sql), std::move(values), std::move(done), &Connection::select);
+}
+
+void SqlService::run_statement(const std::string& db, std::string sql, Json values, Done done, Statement run) {
   Database* database = find(db, done);
   if (!database) return;
   database->worker.post(
-      [database, db, sql = std::move(sql), values = std::move(values), done = std::move(done)] {
+      [database, db, run, sql = std::move(sql), values = std::move(values), done = std::move(done)] {
         if (!database->connection) return done(not_loaded(db));
         if (!values.is_array() && !values.is_null()) return done(Error("values must be an array"));
-        done(database->connection->select(sql, values));
+        done(((*database->connection).*run)(sql, values));
       });
 }
 

@@ -48,6 +48,9 @@ private:
 
   SqlService() = default;
   Database* find(const std::string& db, const Done& done);
+  // Runs one statement on the database's worker.
+  using Statement = Result<Json> (Connection::*)(const std::string&, const Json&);
+  void run_statement(const std::string& db, std::string sql, Json values, Done done, Statement run);
 
   std::map<std::string, std::unique_ptr<Database>> databases_;
 };
