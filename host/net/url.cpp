@@ -372,6 +372,8 @@ std::optional<Url> parse_relative(std::string_view rest, const Url& base) {
 
 }  // namespace
 
+bool host_ends_in_a_number(std::string_view host) { return ends_in_a_number(host); }
+
 std::optional<std::uint32_t> parse_ipv4(std::string_view text) {
   auto parts = split_dots(text);
   if (parts.back().empty() && parts.size() > 1) parts.pop_back();
@@ -395,7 +397,8 @@ std::optional<std::array<std::uint16_t, 8>> parse_ipv6(std::string_view input) {
   int piece_index = 0;
   int compress = -1;
   std::size_t p = 0;
-  auto at = [&](std::size_t i) -> int { return i < input.size() ? input[i] : -1; };
+  // As unsigned: a byte 0xFF read as a signed char would end the input early.
+  auto at = [&](std::size_t i) -> int { return i < input.size() ? static_cast<unsigned char>(input[i]) : -1; };
   if (at(p) == ':') {
     if (at(p + 1) != ':') return std::nullopt;
     p += 2;

@@ -38,6 +38,9 @@ struct Url {
 // is a parse failure.
 std::optional<Url> parse_url(std::string_view input, const Url* base = nullptr);
 
+// WHATWG "ends in a number" on an ASCII host text: such a host must parse
+// as IPv4 or the URL fails.
+bool host_ends_in_a_number(std::string_view host);
 // WHATWG IPv4 parser on an ASCII host text: dotted, hexadecimal, octal and
 // shortened forms. nullopt when it is not an IPv4 address.
 std::optional<std::uint32_t> parse_ipv4(std::string_view text);

@@ -7,6 +7,7 @@
 
 #include <glib.h>
 
+#include "net/url.h"
 #include "shell/glib_ptr.h"
 
 namespace tvk::platform {
@@ -66,141 +67,6 @@ std::string clean_input(std::string_view input) {
   return out;
 }
 
-bool parse_ipv6(std::string_view in) {
-  std::array<std::uint16_t, 8> address{};
-  int piece = 0;
-  int compress = -1;
-  std::size_t p = 0;
-  auto at = [&](std::size_t i) -> int { return i < in.size() ? static_cast<unsigned char>(in[i]) : -1; };
-  if (at(p) == ':') {
-    if (at(p + 1) != ':') return false;
-    p += 2;
-    compress = ++piece;
-  }
-  while (at(p) != -1) {
-    if (piece == 8) return false;
-    if (at(p) == ':') {
-      if (compress != -1) return false;
-      ++p;
-      compress = ++piece;
-      continue;
-    }
-    unsigned value = 0;
-    int length = 0;
-    while (length < 4 && at(p) != -1 && is_hex(static_cast<char>(at(p)))) {
-      value = value * 16 + static_cast<unsigned>(hex_value(static_cast<char>(at(p))));
-      ++p;
-      ++length;
-    }
-    if (at(p) == '.') {
-      if (length == 0) return false;
-      p -= static_cast<std::size_t>(length);
-      if (piece > 6) return false;
-      int numbers_seen = 0;
-      while (at(p) != -1) {
-        int ipv4_piece = -1;
-        if (numbers_seen > 0) {
-          if (at(p) == '.' && numbers_seen < 4) ++p;
-          else return false;
-        }
-        if (at(p) == -1 || !is_digit(static_cast<char>(at(p)))) return false;
-        while (at(p) != -1 && is_digit(static_cast<char>(at(p)))) {
-          int number = at(p) - '0';
-          if (ipv4_piece == -1) ipv4_piece = number;
-          else if (ipv4_piece == 0) return false;
-          else ipv4_piece = ipv4_piece * 10 + number;
-          if (ipv4_piece > 255) return false;
-          ++p;
-        }
-        address[static_cast<std::size_t>(piece)] =
-            static_cast<std::uint16_t>(address[static_cast<std::size_t>(piece)] * 0x100 + ipv4_piece);
-        ++numbers_seen;
-        if (numbers_seen == 2 || numbers_seen == 4) ++piece;
-      }
-      if (numbers_seen != 4) return false;
-      break;
-    }
-    if (at(p) == ':') {
-      ++p;
-      if (at(p) == -1) return false;
-    } else if (at(p) != -1) {
-      return false;
-    }
-    address[static_cast<std::size_t>(piece)] = static_cast<std::uint16_t>(value);
-    ++piece;
-  }
-  return compress != -1 || piece == 8;
-}
-
-// One dotted part of an IPv4 host: decimal, 0x-hex or 0-octal.
-std::optional<std::uint64_t> parse_ipv4_number(std::string_view part) {
-  if (part.empty()) return std::nullopt;
-  int radix = 10;
-  if (part.size() >= 2 && part[0] == '0' && (part[1] == 'x' || part[1] == 'X')) {
-    part.remove_prefix(2);
-    radix = 16;
-  } else if (part.size() >= 2 && part[0] == '0') {
-    part.remove_prefix(1);
-    radix = 8;
-  }
-  if (part.empty()) return 0;
-  std::uint64_t value = 0;
-  for (char c : part) {
-    int digit;
-    if (radix == 16 && is_hex(c)) digit = hex_value(c);
-    else if (is_digit(c) && c - '0' < radix) digit = c - '0';
-    else return std::nullopt;
-    value = value * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(digit);
-    if (value > 0xFFFFFFFFull) value = 0x100000000ull;  // saturate: already too big
-  }
-  return value;
-}
-
-std::vector<std::string_view> split_dots(std::string_view host) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t dot = host.find('.', start);
-    if (dot == std::string_view::npos) {
-      parts.push_back(host.substr(start));
-      return parts;
-    }
-    parts.push_back(host.substr(start, dot - start));
-    start = dot + 1;
-  }
-}
-
-bool ends_in_a_number(std::string_view host) {
-  auto parts = split_dots(host);
-  if (parts.back().empty()) {
-    if (parts.size() == 1) return false;
-    parts.pop_back();
-  }
-  std::string_view last = parts.back();
-  if (!last.empty()) {
-    bool all_digits = true;
-    for (char c : last) all_digits = all_digits && is_digit(c);
-    if (all_digits) return true;
-  }
-  return parse_ipv4_number(last).has_value();
-}
-
-bool parse_ipv4(std::string_view host) {
-  auto parts = split_dots(host);
-  if (parts.back().empty() && parts.size() > 1) parts.pop_back();
-  if (parts.size() > 4) return false;
-  std::vector<std::uint64_t> numbers;
-  for (auto part : parts) {
-    auto n = parse_ipv4_number(part);
-    if (!n) return false;
-    numbers.push_back(*n);
-  }
-  for (std::size_t i = 0; i + 1 < numbers.size(); ++i)
-    if (numbers[i] > 255) return false;
-  std::uint64_t limit = 1ull << (8 * (5 - numbers.size()));
-  return numbers.back() < limit;
-}
-
 std::string percent_decode(std::string_view in) {
   std::string out;
   for (std::size_t i = 0; i < in.size(); ++i) {
@@ -216,7 +82,7 @@ std::string percent_decode(std::string_view in) {
 
 Result<void> parse_opaque_host(std::string_view in) {
   if (!in.empty() && in.front() == '[') {
-    if (in.back() != ']' || !parse_ipv6(in.substr(1, in.size() - 2))) return fail(kBadIpv6);
+    if (in.back() != ']' || !net::parse_ipv6(in.substr(1, in.size() - 2))) return fail(kBadIpv6);
     return {};
   }
   for (char c : in)
@@ -226,16 +92,20 @@ Result<void> parse_opaque_host(std::string_view in) {
 
 Result<void> parse_special_host(std::string_view in) {
   if (!in.empty() && in.front() == '[') {
-    if (in.back() != ']' || !parse_ipv6(in.substr(1, in.size() - 2))) return fail(kBadIpv6);
+    if (in.back() != ']' || !net::parse_ipv6(in.substr(1, in.size() - 2))) return fail(kBadIpv6);
     return {};
   }
   std::string domain = percent_decode(in);
   bool ascii = true;
   for (char c : domain) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   bool punycode = false;
-  for (auto label : split_dots(domain))
+  for (std::string_view rest = domain;;) {
+    std::string_view label = rest.substr(0, rest.find('.'));
     punycode = punycode || (label.size() >= 4 && lower(label[0]) == 'x' && lower(label[1]) == 'n' &&
                             label[2] == '-' && label[3] == '-');
+    if (label.size() == rest.size()) break;
+    rest.remove_prefix(label.size() + 1);
+  }
   std::string ascii_domain;
   if (ascii && !punycode) {
     for (char c : domain) ascii_domain.push_back(lower(c));
@@ -250,7 +120,7 @@ Result<void> parse_special_host(std::string_view in) {
   if (ascii_domain.empty()) return fail(kBadIdn);
   for (char c : ascii_domain)
     if (is_forbidden_domain_char(static_cast<unsigned char>(c))) return fail(kBadDomainChar);
-  if (ends_in_a_number(ascii_domain) && !parse_ipv4(ascii_domain)) return fail(kBadIpv4);
+  if (net::host_ends_in_a_number(ascii_domain) && !net::parse_ipv4(ascii_domain)) return fail(kBadIpv4);
   return {};
 }
 

@@ -151,6 +151,9 @@ TEST(UrlParser, WritesHostsInTheirCanonicalForm) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(parse_url(bad));
   }
+  // A byte 0xFF is a bad character, not the end of the address.
+  EXPECT_FALSE(parse_ipv6("::\xff"));
+  EXPECT_FALSE(parse_ipv6("1::\xff" "2"));
 }
 
 TEST(UrlParser, ResolvesRedirectTargetsAgainstTheCurrentAddress) {
