@@ -3,7 +3,7 @@
 import { useCallback, useRef, useState } from 'react';
 import { useNavigate } from 'react-router';
 import { logAuditEvent } from '../data/audit/auditService';
-import { getIdTokenClaims } from '../data/auth/idToken';
+import { claimEmail, claimSubject, getIdTokenClaims } from '../data/auth/idToken';
 import { fetchProfile, fetchVantoKey } from '../data/auth/profile';
 import { cancelLogin, login, signInWithHandoffCode } from '../data/auth/signIn';
 import { startSilentRenewTimer } from '../data/auth/silentRenew';
@@ -136,14 +136,9 @@ export function useOnboardingSignIn() {
         addTrace('focusTvkWindow done');
 
         const claims = await getIdTokenClaims();
-        const sub = typeof claims?.sub === 'string' ? claims.sub : '';
+        const sub = claimSubject(claims);
         addTrace(`getIdTokenClaims done — sub=${sub ? sub.slice(0, 12) : 'NULL'}`);
-        const email =
-          typeof claims?.email === 'string' && claims.email
-            ? claims.email
-            : typeof claims?.preferred_username === 'string'
-              ? claims.preferred_username
-              : '';
+        const email = claimEmail(claims);
         if (!sub) {
           addTrace('ABORT: id_token missing sub claim');
           fail('onboarding.error');

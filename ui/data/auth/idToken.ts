@@ -17,6 +17,17 @@ export interface IdTokenClaims {
   [claim: string]: unknown;
 }
 
+/** The account's subject id, or '' when the claims have none. */
+export function claimSubject(claims: IdTokenClaims | null): string {
+  return typeof claims?.sub === 'string' ? claims.sub : '';
+}
+
+/** The account's e-mail: `email`, else `preferred_username`, else ''. */
+export function claimEmail(claims: IdTokenClaims | null): string {
+  if (typeof claims?.email === 'string' && claims.email) return claims.email;
+  return typeof claims?.preferred_username === 'string' ? claims.preferred_username : '';
+}
+
 // Tolerated difference between this machine's clock and the provider's.
 const CLOCK_SKEW_S = 60;
 

@@ -3,7 +3,7 @@
 // to the same e-mail address.
 import { getDb } from '../db/database';
 import { loadSetting, saveSetting } from '../access/settingsTable';
-import { getIdTokenClaims } from './idToken';
+import { claimEmail, claimSubject, getIdTokenClaims } from './idToken';
 
 const USER_OWNED_TABLES = ['conversations', 'messages', 'knowledge_docs', 'lab_results', 'analytics_events'] as const;
 
@@ -19,16 +19,11 @@ const sameEmail = (a: string, b: string) => a !== '' && b !== '' && a.toLowerCas
 export async function syncUserIdFromIdToken(): Promise<void> {
   try {
     const claims = await getIdTokenClaims();
-    const sub = typeof claims?.sub === 'string' ? claims.sub : '';
+    const sub = claimSubject(claims);
     if (!sub) return;
     const oldId = (await loadSetting('USER_ID')) ?? '';
     if (oldId === sub) return;
-    const email =
-      typeof claims?.email === 'string' && claims.email
-        ? claims.email
-        : typeof claims?.preferred_username === 'string'
-          ? claims.preferred_username
-          : '';
+    const email = claimEmail(claims);
     if (oldId) {
       const storedEmail = (await loadSetting('USER_EMAIL')) ?? '';
       if (sameEmail(storedEmail, email)) await moveUserRows(oldId, sub);
