@@ -74,6 +74,6 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     setupFiles: ['test/setup.ts'],
-    include: ['frame/**/*.test.{ts,tsx}', 'data/**/*.test.{ts,tsx}', 'chat/**/*.test.{ts,tsx}', 'account/**/*.test.{ts,tsx}', 'test/**/*.test.{ts,tsx}'],
+    include: ['frame/**/*.test.{ts,tsx}', 'data/**/*.test.{ts,tsx}', 'chat/**/*.test.{ts,tsx}', 'account/**/*.test.{ts,tsx}', 'billing/**/*.test.{ts,tsx}', 'test/**/*.test.{ts,tsx}'],
   },
 });

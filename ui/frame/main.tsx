@@ -5,6 +5,7 @@ import { App } from './App';
 import { ErrorBoundary } from './components/ErrorBoundary';
 import * as host from './host';
 import { loadWebFonts } from './theme/fonts';
+import { wireFeatures } from './startup/featureWiring';
 import { useSettingsStore } from '../data/settings/settingsStore';
 import * as credentials from '../data/secrets/credentials';
 import { getDb } from '../data/db/database';
@@ -45,6 +46,7 @@ if (import.meta.env.MODE === 'e2e') {
 }
 
 loadWebFonts();
+wireFeatures();
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>

@@ -38,4 +38,4 @@ export const pullDelta = async (): Promise<boolean> => false;
 export const loadDocuments = nothing;
 
 // Low-balance notices.
-export const useLowBalanceToast = (): void => {};
+export { useLowBalanceToast } from '../../billing/lowBalanceToast';
