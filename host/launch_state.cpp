@@ -10,9 +10,6 @@ std::mutex deeplink_lock;
 std::optional<std::string> deeplink_slot;
 }  // namespace
 
-std::atomic<bool> stream_abort_flag{false};
-std::atomic<bool> signin_cancel_flag{false};
-
 void capture_launch_deeplink(std::span<const std::string> args) {
   for (const auto& arg : args) {
     if (!arg.starts_with(kDeepLinkPrefix)) continue;

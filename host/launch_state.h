@@ -1,7 +1,6 @@
-// Process-wide state shared by a few command bodies. Nothing is persisted.
+// The deep link a launch was started with, kept for the page to take.
 #pragma once
 
-#include <atomic>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,12 +15,5 @@ void capture_launch_deeplink(std::span<const std::string> args);
 
 // Moves the kept link out: the first call answers it, later calls nothing.
 std::optional<std::string> take_launch_deeplink();
-
-// Set by abort_chat_stream, cleared when a stream request passes its checks,
-// read once per piece of a streamed answer.
-extern std::atomic<bool> stream_abort_flag;
-
-// Set by oidc_cancel_callback, cleared when a sign-in passes its checks.
-extern std::atomic<bool> signin_cancel_flag;
 
 }  // namespace tvk

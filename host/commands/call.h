@@ -10,12 +10,10 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "core/json.h"
 
 namespace tvk {
 
-// Ordered so that records keep the member order the page expects.
-using Json = nlohmann::ordered_json;
 using Bytes = std::vector<std::uint8_t>;
 
 // Normally the JSON argument object; the page may also send raw bytes.

@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "launch_state.h"
 #include "net/url_checks.h"
 
 namespace tvk::net {
@@ -184,6 +183,8 @@ Result<Json> stream_chat_request(const Transport& transport, EventSink* sink, co
   end_with(compact(error));
   return Json(nullptr);
 }
+
+std::atomic<bool> stream_abort_flag{false};
 
 void abort_chat_stream() { stream_abort_flag = true; }
 

@@ -2,6 +2,7 @@
 // relayed to the page as "chat-stream-…" events, one per data line.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -41,5 +42,9 @@ std::string_view trim_white_space(std::string_view text);
 
 Result<Json> stream_chat_request(const Transport& transport, EventSink* events, const ApiRequest& req);
 void abort_chat_stream();
+
+// Set by abort_chat_stream, cleared when a stream request passes its checks,
+// read once per piece of a streamed answer.
+extern std::atomic<bool> stream_abort_flag;
 
 }  // namespace tvk::net

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "product.h"
-#include "shell/glib_ptr.h"
+#include "core/glib_ptr.h"
 
 namespace tvk::platform {
 

@@ -16,7 +16,7 @@
 
 #include "core/result.h"
 #include "product.h"
-#include "shell/glib_ptr.h"
+#include "core/glib_ptr.h"
 
 extern char** environ;
 

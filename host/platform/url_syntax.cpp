@@ -8,7 +8,7 @@
 #include <glib.h>
 
 #include "net/url.h"
-#include "shell/glib_ptr.h"
+#include "core/glib_ptr.h"
 
 namespace tvk::platform {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "shell/glib_ptr.h"
+#include "core/glib_ptr.h"
 
 namespace tvk {
 
@@ -21,6 +21,7 @@ void enable_automation(WebKitWebContext* context, const std::string& name, const
   auto* state = new Automation{name, 0, 0, 0, std::move(main_view)};
   std::sscanf(version.c_str(), "%d.%d.%d", &state->major, &state->minor, &state->micro);
   webkit_web_context_set_automation_allowed(context, TRUE);
+  // The state lives as long as the process, as do these handlers.
   connect_signal<void, WebKitWebContext*, WebKitAutomationSession*>(
       context, "automation-started", [state](WebKitWebContext*, WebKitAutomationSession* session) {
         WebKitApplicationInfo* info = webkit_application_info_new();
@@ -31,8 +32,10 @@ void enable_automation(WebKitWebContext* context, const std::string& name, const
         // The session's first browsing context is our main window.
         connect_signal<WebKitWebView*, WebKitAutomationSession*>(
             session, "create-web-view",
-            [state](WebKitAutomationSession*) -> WebKitWebView* { return state->main_view(); });
-      });
+            [state](WebKitAutomationSession*) -> WebKitWebView* { return state->main_view(); })
+            .release();
+      })
+      .release();
 }
 
 }  // namespace tvk

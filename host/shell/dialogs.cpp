@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/glib_ptr.h"
+#include "core/glib_ptr.h"
 #include "shell/service_args.h"
 
 namespace tvk {
@@ -57,12 +57,12 @@ void file_chooser(GtkWindow* parent, bool saving, const Json& args, Reply reply)
   auto* chooser = GTK_FILE_CHOOSER(native);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-  auto* job = new ChooserJob{std::move(reply), !saving && bool_arg(args, "multiple")};
+  auto job = std::make_shared<ChooserJob>(std::move(reply), !saving && bool_arg(args, "multiple"));
   gtk_file_chooser_set_select_multiple(chooser, job->multiple);
   add_filters(chooser, args);
   set_default_path(chooser, args, saving);
-  g_signal_connect(native, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
-                     std::unique_ptr<ChooserJob> job(static_cast<ChooserJob*>(data));
+  // The handler owns the job; it goes with the dialog.
+  connect_signal<void, GtkNativeDialog*, int>(native, "response", [job](GtkNativeDialog* dialog, int response) {
                      Json answer = nullptr;
                      if (response == GTK_RESPONSE_ACCEPT) {
                        GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
@@ -80,8 +80,7 @@ void file_chooser(GtkWindow* parent, bool saving, const Json& args, Reply reply)
                      }
                      job->reply.resolve(std::move(answer));
                      g_object_unref(dialog);
-                   }),
-                   job);
+                   }).release();
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
 }
 
@@ -114,14 +113,12 @@ void message_box(GtkWindow* parent, std::string_view op, const Json& args, Reply
                           GTK_RESPONSE_CANCEL);
     gtk_dialog_add_button(GTK_DIALOG(dialog), text_arg(args, "okLabel", "OK").c_str(), GTK_RESPONSE_OK);
   }
-  auto* job = new MessageJob{std::move(reply), question};
-  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, int response, gpointer data) {
-                     std::unique_ptr<MessageJob> job(static_cast<MessageJob*>(data));
+  auto job = std::make_shared<MessageJob>(std::move(reply), question);
+  connect_signal<void, GtkDialog*, int>(dialog, "response", [job](GtkDialog* d, int response) {
                      bool yes = response == GTK_RESPONSE_OK || response == GTK_RESPONSE_YES;
                      job->reply.resolve(job->question ? Json(yes) : Json(nullptr));
                      gtk_widget_destroy(GTK_WIDGET(d));
-                   }),
-                   job);
+                   }).release();
   gtk_widget_show(dialog);
 }
 

@@ -10,7 +10,7 @@
 
 #include "commands/call.h"
 #include "core/result.h"
-#include "shell/glib_ptr.h"
+#include "core/glib_ptr.h"
 
 namespace tvk {
 

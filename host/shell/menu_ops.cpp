@@ -103,6 +103,8 @@ Result<Json> MenuModel::operation(std::string_view op, const Json& args, GtkWind
 }
 
 GtkWidget* MenuModel::build(std::uint32_t rid) {
+  // Items of menus that are gone took their handlers along.
+  std::erase_if(item_handlers_, [](const SignalConnection& c) { return !c.connected(); });
   GtkWidget* menu = gtk_menu_new();
   for (auto child_rid : entries_[rid].children) {
     const MenuEntry& child = entries_[child_rid];
@@ -119,12 +121,8 @@ GtkWidget* MenuModel::build(std::uint32_t rid) {
     if (has_children(child)) {
       gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), build(child_rid));
     } else if (child.kind != "separator") {
-      auto* chosen = new std::function<void()>([this, id = child.id] { on_chosen_(id); });
-      g_signal_connect_data(item, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer f) {
-                              (*static_cast<std::function<void()>*>(f))();
-                            }),
-                            chosen, +[](gpointer f, GClosure*) { delete static_cast<std::function<void()>*>(f); },
-                            GConnectFlags{});
+      item_handlers_.push_back(connect_signal<void, GtkMenuItem*>(
+          item, "activate", [this, id = child.id](GtkMenuItem*) { on_chosen_(id); }));
     }
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
   }
@@ -137,9 +135,11 @@ G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 
 struct TrayIcons::Tray {
   GtkStatusIcon* icon = nullptr;
+  SignalConnection on_activate;
   std::uint32_t menu = 0;
   bool menu_on_left_click = true;
   ~Tray() {
+    on_activate.disconnect();
     if (icon) g_object_unref(icon);
   }
 };
@@ -165,15 +165,8 @@ Result<Json> TrayIcons::operation(std::string_view op, const Json& args) {
     auto tray = std::make_unique<Tray>();
     tray->icon = gtk_status_icon_new_from_icon_name("application-x-executable");
     gtk_status_icon_set_tooltip_text(tray->icon, text_arg(args, "tooltip").c_str());
-    Tray* raw = tray.get();
-    auto* self = this;
-    g_object_set_data_full(G_OBJECT(raw->icon), "tvk-id", g_strdup(id.c_str()), g_free);
-    g_signal_connect(raw->icon, "activate", G_CALLBACK(+[](GtkStatusIcon* icon, gpointer data) {
-                       auto* trays = static_cast<TrayIcons*>(data);
-                       std::string tid = static_cast<const char*>(g_object_get_data(G_OBJECT(icon), "tvk-id"));
-                       trays->clicked(tid);
-                     }),
-                     self);
+    tray->on_activate =
+        connect_signal<void, GtkStatusIcon*>(tray->icon, "activate", [this, id](GtkStatusIcon*) { clicked(id); });
     trays_[id] = std::move(tray);
     return Json(id);
   }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "commands/call.h"
+#include "core/glib_ptr.h"
 #include "core/result.h"
 
 namespace tvk {
@@ -41,6 +42,7 @@ private:
   Result<MenuEntry*> find(const Json& args, const char* key = "rid");
 
   std::function<void(const std::string&)> on_chosen_;
+  std::vector<SignalConnection> item_handlers_;
   std::uint32_t next_ = 1;
   std::map<std::uint32_t, MenuEntry> entries_;
 };

@@ -4,7 +4,6 @@
 
 #include "shell/bridge_script.h"
 #include "shell/dialogs.h"
-#include "shell/glib_ptr.h"
 
 namespace tvk {
 
@@ -39,12 +38,12 @@ bool is_own_origin(std::string_view uri) {
   return uri.starts_with(kPageOrigin) && (uri.size() == kPageOrigin.size() || uri[kPageOrigin.size()] == '/');
 }
 
-WebKitWebView* make_page_view(WebKitWebContext* context, const std::string& window_label, bool automation,
+PageView make_page_view(WebKitWebContext* context, const std::string& window_label, bool automation,
                               PageMessageHandler on_message) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler,
                                                                          kBridgeWorld);
-  connect_signal<gboolean, WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*>(
+  auto messages = connect_signal<gboolean, WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*>(
       content, "script-message-with-reply-received::tvk",
       [on_message = std::move(on_message)](WebKitUserContentManager*, JSCValue* value,
                                            WebKitScriptMessageReply* reply) -> gboolean {
@@ -77,37 +76,32 @@ WebKitWebView* make_page_view(WebKitWebContext* context, const std::string& wind
 
   // Never leave our origin: a link, a script or a dropped file that would
   // replace the page is refused, and no new web view is ever made.
-  g_signal_connect(view, "decide-policy",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
-                                  WebKitPolicyDecisionType type, gpointer) -> gboolean {
-                     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-                       webkit_policy_decision_ignore(decision);
-                       return TRUE;
-                     }
-                     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-                     auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-                     WebKitNavigationAction* action =
-                         webkit_navigation_policy_decision_get_navigation_action(navigation);
-                     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-                     std::string_view target = uri ? uri : "";
-                     if (is_own_origin(target) || target == "about:blank" || target == "about:srcdoc") {
-                       return FALSE;
-                     }
-                     webkit_policy_decision_ignore(decision);
-                     return TRUE;
-                   }),
-                   nullptr);
-  g_signal_connect(view, "script-dialog", G_CALLBACK(+[](WebKitWebView* view, WebKitScriptDialog* dialog,
-                                                          gpointer) -> gboolean {
-                     return show_script_dialog(view, dialog);
-                   }),
-                   nullptr);
-  g_signal_connect(view, "create",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
-                     return nullptr;
-                   }),
-                   nullptr);
-  return view;
+  // These handlers use nothing but the view, so they live as long as it does.
+  connect_signal<gboolean, WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType>(
+      view, "decide-policy",
+      [](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) -> gboolean {
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+          webkit_policy_decision_ignore(decision);
+          return TRUE;
+        }
+        if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+        auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        std::string_view target = uri ? uri : "";
+        if (is_own_origin(target) || target == "about:blank" || target == "about:srcdoc") {
+          return FALSE;
+        }
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      })
+      .release();
+  connect_signal<gboolean, WebKitWebView*, WebKitScriptDialog*>(view, "script-dialog", show_script_dialog)
+      .release();
+  connect_signal<GtkWidget*, WebKitWebView*, WebKitNavigationAction*>(
+      view, "create", [](WebKitWebView*, WebKitNavigationAction*) -> GtkWidget* { return nullptr; })
+      .release();
+  return PageView{view, std::move(messages)};
 }
 
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/glib_ptr.h"
+
 namespace tvk {
 
 inline constexpr std::string_view kPageOrigin = "app://localhost";
@@ -16,7 +18,12 @@ bool is_own_origin(std::string_view uri);
 
 using PageMessageHandler = std::function<void(JSCValue* value, WebKitScriptMessageReply* reply)>;
 
-WebKitWebView* make_page_view(WebKitWebContext* context, const std::string& window_label, bool automation,
+struct PageView {
+  WebKitWebView* view;           // floating, for the window to take
+  SignalConnection on_message;   // the handler, for its owner to end
+};
+
+PageView make_page_view(WebKitWebContext* context, const std::string& window_label, bool automation,
                               PageMessageHandler on_message);
 
 }  // namespace tvk

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "shell/glib_ptr.h"
+#include "core/glib_ptr.h"
 #include "shell/service_args.h"
 
 namespace tvk {

@@ -1,5 +1,7 @@
 #include "shell/window_frame.h"
 
+#include "core/glib_ptr.h"
+
 namespace tvk {
 
 namespace {
@@ -24,19 +26,18 @@ constexpr Grip kGrips[] = {
     {GDK_WINDOW_EDGE_SOUTH_EAST, GTK_ALIGN_END, GTK_ALIGN_END, 2 * kGrip, 2 * kGrip, "se-resize"},
 };
 
-gboolean on_press(GtkWidget* box, GdkEventButton* event, gpointer grip) {
+gboolean on_press(GtkWidget* box, GdkEventButton* event, const Grip& grip) {
   if (event->type != GDK_BUTTON_PRESS || event->button != GDK_BUTTON_PRIMARY) return FALSE;
   auto* window = GTK_WINDOW(gtk_widget_get_toplevel(box));
-  gtk_window_begin_resize_drag(window, static_cast<const Grip*>(grip)->edge, static_cast<int>(event->button),
+  gtk_window_begin_resize_drag(window, grip.edge, static_cast<int>(event->button),
                                static_cast<int>(event->x_root), static_cast<int>(event->y_root),
                                event->time);
   return TRUE;
 }
 
-void on_realize(GtkWidget* box, gpointer grip) {
+void on_realize(GtkWidget* box, const Grip& grip) {
   GdkWindow* gdk = gtk_widget_get_window(box);
-  GdkCursor* cursor =
-      gdk_cursor_new_from_name(gtk_widget_get_display(box), static_cast<const Grip*>(grip)->cursor);
+  GdkCursor* cursor = gdk_cursor_new_from_name(gtk_widget_get_display(box), grip.cursor);
   // An input-only event box has its own GdkWindow; find it among the children.
   for (GList* l = gdk_window_peek_children(gdk); l; l = l->next) {
     gpointer owner = nullptr;
@@ -46,7 +47,7 @@ void on_realize(GtkWidget* box, gpointer grip) {
   if (cursor) g_object_unref(cursor);
 }
 
-gboolean on_state(GtkWidget*, GdkEventWindowState* event, gpointer overlay) {
+gboolean on_state(GdkEventWindowState* event, GtkWidget* overlay) {
   bool hide = event->new_window_state & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN);
   GList* children = gtk_container_get_children(GTK_CONTAINER(overlay));
   for (GList* l = children; l; l = l->next) {
@@ -69,12 +70,20 @@ GtkWidget* wrap_with_resize_grips(GtkWindow* window, GtkWidget* content) {
     gtk_widget_set_valign(box, grip.valign);
     gtk_widget_set_size_request(box, grip.width, grip.height);
     gtk_widget_add_events(box, GDK_BUTTON_PRESS_MASK);
-    g_signal_connect(box, "button-press-event", G_CALLBACK(on_press), const_cast<Grip*>(&grip));
-    g_signal_connect_after(box, "realize", G_CALLBACK(on_realize), const_cast<Grip*>(&grip));
+    // The grips' handlers use the grip's constants and its own widget only.
+    connect_signal<gboolean, GtkWidget*, GdkEventButton*>(
+        box, "button-press-event", [&grip](GtkWidget* b, GdkEventButton* event) { return on_press(b, event, grip); })
+        .release();
+    connect_signal<void, GtkWidget*>(
+        box, "realize", [&grip](GtkWidget* b) { on_realize(b, grip); }, SignalOrder::after_default)
+        .release();
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay), box);
     gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), box, FALSE);
   }
-  g_signal_connect(window, "window-state-event", G_CALLBACK(on_state), overlay);
+  // The overlay lives inside the window, as long as the handler can run.
+  connect_signal<gboolean, GtkWidget*, GdkEventWindowState*>(
+      window, "window-state-event", [overlay](GtkWidget*, GdkEventWindowState* event) { return on_state(event, overlay); })
+      .release();
   return overlay;
 }
 

@@ -4,7 +4,6 @@
 #include <system_error>
 #include <thread>
 
-#include "launch_state.h"
 #include "net/url.h"
 #include "platform/external_url.h"
 #include "platform/url_syntax.h"
@@ -58,6 +57,8 @@ void run_callback_listener(std::unique_ptr<CallbackServer> server, std::uint64_t
 }
 
 }  // namespace
+
+std::atomic<bool> signin_cancel_flag{false};
 
 const std::string_view login_success_page = R"(<!DOCTYPE html>
 <html>

@@ -3,6 +3,7 @@
 // identity provider to redirect the browser back with the code.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -24,6 +25,9 @@ extern const std::string_view login_success_page;
 // The address checks, in order: it parses, it is https, its host is the
 // maker's web host or its www form, and it holds no unsafe character.
 Result<void> check_signin_url(std::string_view url);
+
+// Set by oidc_cancel_callback, cleared when a sign-in passes its checks.
+extern std::atomic<bool> signin_cancel_flag;
 
 // The whole attempt: the checks, then the cancel flag cleared, the port
 // bound, the browser started (xdg-open, found on PATH, with the address as

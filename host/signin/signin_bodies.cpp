@@ -1,6 +1,5 @@
 #include "signin/signin_bodies.h"
 
-#include "launch_state.h"
 #include "signin/oidc_login.h"
 
 namespace tvk {
@@ -15,7 +14,7 @@ void install_signin_bodies(CommandBodies& bodies) {
   // Ends a waiting attempt within one wait slice; with none waiting, the
   // next oidc_login clears it again.
   bodies.oidc_cancel_callback = [](Context&, const OidcCancelCallbackArgs&) -> Result<Json> {
-    signin_cancel_flag.store(true);
+    signin::signin_cancel_flag.store(true);
     return Json(nullptr);
   };
 }

@@ -6,16 +6,12 @@
 #include <memory>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
+#include "core/json.h"
 #include "core/result.h"
 
 struct sqlite3;
 
 namespace tvk {
-
-// Ordered, so that a row's members keep the order of its columns.
-using Json = nlohmann::ordered_json;
 
 class Connection {
 public:

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "launch_state.h"
 #include "net/net_bodies.h"
+#include "net/stream_relay.h"
 #include "test_https_server.h"
 
 namespace tvk {
@@ -19,12 +19,12 @@ TEST(NetBodies, FillTheFiveNetworkCommands) {
   Caller caller{"main", nullptr};
   Context ctx{caller};
 
-  stream_abort_flag = false;
+  net::stream_abort_flag = false;
   auto aborted = bodies.abort_chat_stream(ctx, AbortChatStreamArgs{});
   ASSERT_TRUE(aborted.ok());
   EXPECT_TRUE(aborted->is_null());
-  EXPECT_TRUE(stream_abort_flag);
-  stream_abort_flag = false;
+  EXPECT_TRUE(net::stream_abort_flag);
+  net::stream_abort_flag = false;
 
   ApiRequest refused{"https://evil.example/", "GET", {}, std::nullopt};
   EXPECT_EQ(bodies.http_request(ctx, HttpRequestArgs{refused}).error().message(),

@@ -6,7 +6,6 @@
 #include <thread>
 #include <vector>
 
-#include "launch_state.h"
 #include "net/stream_relay.h"
 #include "test_https_server.h"
 

@@ -16,7 +16,6 @@
 #include <sstream>
 #include <thread>
 
-#include "launch_state.h"
 #include "signin/callback_server.h"
 #include "signin/signin_bodies.h"
 

@@ -1,0 +1,30 @@
+#include "shell/page_message.h"
+
+namespace tvk {
+
+Result<void> read_page_message(std::string_view text, Call& call) {
+  Json message = Json::parse(text, nullptr, false);
+  if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
+    return Error("malformed call");
+  }
+  call.name = message["cmd"].get<std::string>();
+  if (auto bytes = message.find("bytes"); bytes != message.end() && bytes->is_array()) {
+    Bytes raw;
+    raw.reserve(bytes->size());
+    for (const auto& b : *bytes) {
+      // Our own bridge script sends 0–255 only; anything else is not a call.
+      if (!b.is_number_integer() || b.get<std::int64_t>() < 0 || b.get<std::int64_t>() > 255) {
+        return Error("malformed call");
+      }
+      raw.push_back(static_cast<std::uint8_t>(b.get<std::int64_t>()));
+    }
+    call.payload = std::move(raw);
+  } else if (auto payload = message.find("payload"); payload != message.end()) {
+    call.payload = std::move(*payload);
+  } else {
+    call.payload = Json::object();
+  }
+  return {};
+}
+
+}  // namespace tvk
