@@ -16,7 +16,7 @@ step "build (release)" tools/build.sh release
 step "build (test hooks)" tools/build.sh e2e
 step "host unit tests" host/tests/platform/run-with-keyring.sh \
   ctest --test-dir build --output-on-failure --timeout 120 -j"$(nproc)"
-step "page tests" bash -c 'cd ui && npx --no-install tsc --noEmit && npx --no-install vitest run'
+step "page tests" bash -c 'cd ui && npx --no-install tsc --noEmit && npx --no-install eslint . && node scripts/check-lint-fixtures.mjs && npx --no-install vitest run'
 step "stand-in tests" bash -c 'cd tools/standin && npx --no-install tsc --noEmit && npm test --silent'
 step "release build has no test hooks" tools/check-release.sh build/host/vanto-desktop-command
 if [ -x host/fuzz/run.sh ]; then

@@ -74,6 +74,7 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     setupFiles: ['test/setup.ts'],
-    include: ['frame/**/*.test.{ts,tsx}', 'data/**/*.test.{ts,tsx}', 'chat/**/*.test.{ts,tsx}', 'account/**/*.test.{ts,tsx}', 'billing/**/*.test.{ts,tsx}', 'test/**/*.test.{ts,tsx}'],
+    include: ['**/*.test.{ts,tsx}'],
+    exclude: ['node_modules/**', 'dist/**', 'dist-e2e/**', 'lint-fixtures/**'],
   },
 });

@@ -1,9 +1,9 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { MemoryRouter, useLocation } from 'react-router';
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
-import { installAuthHost, type AuthHost } from '../data/auth/authTestKit';
+import { installAuthHost, type AuthHost } from '../test/authTestKit';
 import { DEFAULT_SETTINGS, useSettingsStore } from '../data/settings/settingsStore';
-import { answer } from '../data/testing/dataHost';
+import { answer } from '../test/dataHost';
 import { AppRoutes } from '../frame/routes/AppRoutes';
 
 let data: AuthHost;

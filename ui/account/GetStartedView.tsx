@@ -3,7 +3,7 @@ import { useState, type ReactNode } from 'react';
 import { useNavigate } from 'react-router';
 import { QUORLAN_PATHS, openQuorlanUserLink } from '../data/settings/siteLinks';
 import { useSettingsStore } from '../data/settings/settingsStore';
-import { useI18n } from '../frame/i18n/i18n';
+import { useI18n } from '../shared/i18n/i18n';
 import { putCustomerType, type CustomerType } from './api/customerType';
 import { HonestSplitExplainer } from './HonestSplitExplainer';
 import { DashboardIcon, ExternalLinkIcon, GiftIcon, KeyIcon, SparklesIcon, WalletIcon } from './icons';

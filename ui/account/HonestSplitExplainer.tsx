@@ -1,4 +1,4 @@
-import { useI18n } from '../frame/i18n/i18n';
+import { useI18n } from '../shared/i18n/i18n';
 import { ShieldCheckIcon, SparklesIcon } from './icons';
 
 export function HonestSplitExplainer({

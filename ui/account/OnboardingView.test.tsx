@@ -1,12 +1,12 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { MemoryRouter, useLocation } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { claimsFor, installAuthHost, makeIdToken, tokenReply, type AuthHost } from '../data/auth/authTestKit';
+import { claimsFor, installAuthHost, makeIdToken, tokenReply, type AuthHost } from '../test/authTestKit';
 import { loadSetting } from '../data/access/settingsTable';
 import { getDb } from '../data/db/database';
 import { stopSilentRenewTimer } from '../data/auth/silentRenew';
 import { DEFAULT_SETTINGS, useSettingsStore } from '../data/settings/settingsStore';
-import { answer } from '../data/testing/dataHost';
+import { answer } from '../test/dataHost';
 import { AppRoutes } from '../frame/routes/AppRoutes';
 
 let data: AuthHost;

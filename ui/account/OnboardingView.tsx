@@ -4,8 +4,8 @@ import { useEffect, useRef, useState } from 'react';
 import { useNavigate } from 'react-router';
 import { QUORLAN_PATHS, openExternal } from '../data/settings/siteLinks';
 import { useSettingsStore } from '../data/settings/settingsStore';
-import { listen, takeLaunchDeeplink } from '../frame/host';
-import { useI18n } from '../frame/i18n/i18n';
+import { listen, takeLaunchDeeplink } from '../bridge/host';
+import { useI18n } from '../shared/i18n/i18n';
 import { handoffCodeOf } from './deepLink';
 import { ExternalLinkIcon } from './icons';
 import { TitleStrip } from './TitleStrip';
@@ -117,12 +117,12 @@ function SigninTracePanel({ lines, onClear }: { lines: string[]; onClear: () => 
   );
 }
 
-export function OnboardingView() {
+export function OnboardingView({ reloadUserStores }: { reloadUserStores: () => Promise<unknown> }) {
   const { t } = useI18n();
   const navigate = useNavigate();
   const connected = useSettingsStore((s) => s.isConnectedToQuorlan);
   const welcomeCompleted = useSettingsStore((s) => s.welcomeCompleted);
-  const { phase, errorKey, trace, addTrace, clearTrace, handleSignIn, cancel } = useOnboardingSignIn();
+  const { phase, errorKey, trace, addTrace, clearTrace, handleSignIn, cancel } = useOnboardingSignIn(reloadUserStores);
   const handoff = useHandoffOffers();
 
   useEffect(() => {

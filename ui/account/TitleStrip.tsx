@@ -1,8 +1,8 @@
 // The 36 px strip over the account pages: drag region, theme, language and
 // (on the sign-in page) the window buttons, since these pages have no frame.
-import { currentWindowOperation, type WindowOperation } from '../frame/host';
-import { useI18n } from '../frame/i18n/i18n';
-import { DRAG_REGION_ATTRIBUTE } from '../frame/theme/dragRegion';
+import { currentWindowOperation, type WindowOperation } from '../bridge/host';
+import { useI18n } from '../shared/i18n/i18n';
+import { DRAG_REGION_ATTRIBUTE } from '../shared/theme/dragRegion';
 import { useSettingsStore, type Language } from '../data/settings/settingsStore';
 import { MinusIcon, MoonIcon, SquareIcon, SunIcon, XIcon } from './icons';
 

@@ -11,8 +11,7 @@ import { carryForwardHistoryOnLogin } from '../data/auth/userId';
 import { loadSetting, saveSetting } from '../data/access/settingsTable';
 import { hydrateSecretsFromKeychain } from '../data/settings/hydrateSecrets';
 import { useSettingsStore } from '../data/settings/settingsStore';
-import { currentWindowOperation } from '../frame/host';
-import { loadDocuments, loadFromDb } from '../frame/startup/laterServices';
+import { currentWindowOperation } from '../bridge/host';
 import { errorMessage, signInErrorKey } from './signInErrors';
 import { appendSigninTrace, clearSigninTrace, loadSigninTrace } from './signinTrace';
 
@@ -55,8 +54,8 @@ async function writeIdentity(userId: string, email: string): Promise<void> {
 }
 
 // Work after the page has moved on; each failure only logged.
-function afterSignInInBackground(): void {
-  Promise.all([loadFromDb(), loadDocuments()]).catch((e) => console.error('[onboarding] store reload failed:', e));
+function afterSignInInBackground(reloadUserStores: () => Promise<unknown>): void {
+  reloadUserStores().catch((e) => console.error('[onboarding] store reload failed:', e));
   logAuditEvent('auth', 'auth.login.success').catch((e) => console.error('[onboarding] audit event failed:', e));
   withinLimit(fetchVantoKey(), BACKGROUND_LIMIT_MS).then(
     (key) => {
@@ -74,7 +73,8 @@ function afterSignInInBackground(): void {
   );
 }
 
-export function useOnboardingSignIn() {
+/** `reloadUserStores` fills the stores of the signed-in user's records; the app layer supplies it. */
+export function useOnboardingSignIn(reloadUserStores: () => Promise<unknown>) {
   const navigate = useNavigate();
   const [phase, setPhase] = useState<SignInPhase>('idle');
   const [errorKey, setErrorKey] = useState('');
@@ -168,7 +168,7 @@ export function useOnboardingSignIn() {
         addTrace('hydrateSecretsFromKeychain completed');
         finishOnboarding();
         addTrace('finishOnboarding() returned — navigate(/chat) fired');
-        afterSignInInBackground();
+        afterSignInInBackground(reloadUserStores);
       } catch (e) {
         const message = errorMessage(e);
         addTrace(`CATCH: ${message.slice(0, 120)}`);
@@ -179,7 +179,7 @@ export function useOnboardingSignIn() {
         if (isLatest()) signingIn.current = false;
       }
     },
-    [addTrace, clearTrace, fail, finishOnboarding],
+    [addTrace, clearTrace, fail, finishOnboarding, reloadUserStores],
   );
 
   const cancel = useCallback(async () => {

@@ -1,6 +1,6 @@
 import { renderHook, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { connect } from '../frame/host';
+import { connect } from '../bridge/host';
 import { installFakeHost } from '../test/fakeHost';
 import { DEFAULT_SETTINGS, useSettingsStore } from '../data/settings/settingsStore';
 import { lowBalanceStep, showLowBalanceNotification, useLowBalanceToast } from './lowBalanceToast';

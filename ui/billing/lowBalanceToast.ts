@@ -1,7 +1,7 @@
 // A desktop notification each time the server's low-balance level rises.
 import { useEffect } from 'react';
-import { currentWindowLabel } from '../frame/host';
-import { t } from '../frame/i18n/i18n';
+import { currentWindowLabel } from '../bridge/host';
+import { t } from '../shared/i18n/i18n';
 import { BALANCE_LEVEL_ORDER } from '../data/billing/billingSettings';
 import { useSettingsStore } from '../data/settings/settingsStore';
 

@@ -1,5 +1,5 @@
 // Default addresses of the maker's services, from the build's product hosts.
-import { PRODUCT } from '../frame/product';
+import { PRODUCT } from '../bridge/product';
 
 /** The account site's origin when `authUrl` is empty or does not parse. */
 export const DEFAULT_SITE_ORIGIN = `https://${PRODUCT.webHost}`;

@@ -1,7 +1,7 @@
 import { useNavigate } from 'react-router';
 import { useSettingsStore } from '../data/settings/settingsStore';
 import { ConnectivityBanner } from './components/ConnectivityBanner';
-import { LoadingScreen } from './components/LoadingScreen';
+import { LoadingScreen } from '../shared/components/LoadingScreen';
 import { AppRoutes } from './routes/AppRoutes';
 import {
   useDocumentLanguage,

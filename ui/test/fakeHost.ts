@@ -1,8 +1,8 @@
-// In-memory host for page tests: the real bridge (frame/host.ts) runs on top
+// In-memory host for page tests: the real bridge (bridge/host.ts) runs on top
 // of it, so tests see exactly the calls the page makes and can answer them.
 
-import { __setTransportForTests } from '../frame/host';
-import type { HostMessage, Transport } from '../frame/transport';
+import { __setTransportForTests } from '../bridge/host';
+import type { HostMessage, Transport } from '../bridge/transport';
 
 export interface HostCall {
   cmd: string;

@@ -1,7 +1,7 @@
 import '@testing-library/jest-dom/vitest';
 import { cleanup } from '@testing-library/react';
 import { afterEach } from 'vitest';
-import { __setTransportForTests } from '../frame/host';
+import { __setTransportForTests } from '../bridge/host';
 
 afterEach(() => {
   cleanup();

@@ -1,6 +1,6 @@
 // The account's payment method at the account site.
-import { invalidateAllowedModels, invalidateAllowedModelsRich } from '../../chat/api/allowedModels';
-import { useModelStore } from '../../chat/stores/modelStore';
+import { invalidateAllowedModels, invalidateAllowedModelsRich } from '../../models/api/allowedModels';
+import { useModelStore } from '../../models/stores/modelStore';
 import { authorizedRequest } from '../../data/settings/authorizedRequest';
 
 export type CustomerType = 'credit' | 'api';

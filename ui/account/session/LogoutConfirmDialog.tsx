@@ -1,14 +1,14 @@
 import { useEffect, useState } from 'react';
 import { useSettingsStore } from '../../data/settings/settingsStore';
-import { useI18n } from '../../frame/i18n/i18n';
+import { useI18n } from '../../shared/i18n/i18n';
 import { LogOutIcon, XIcon } from '../icons';
 import { usePerformLogout } from './performLogout';
 
-export function LogoutConfirmDialog() {
+export function LogoutConfirmDialog({ resetUserStores }: { resetUserStores: () => void }) {
   const { t } = useI18n();
   const open = useSettingsStore((s) => s.showLogoutConfirm);
   const setOpen = useSettingsStore((s) => s.setShowLogoutConfirm);
-  const performLogout = usePerformLogout();
+  const performLogout = usePerformLogout(resetUserStores);
   const [leaving, setLeaving] = useState(false);
 
   useEffect(() => {

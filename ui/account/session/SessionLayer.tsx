@@ -1,7 +1,7 @@
 // The session pieces above the page, for the frame's layout to mount: until
 // the title bar and sidebar exist, it also carries the one control that
 // opens the logout confirmation.
-import { useI18n } from '../../frame/i18n/i18n';
+import { useI18n } from '../../shared/i18n/i18n';
 import { LogOutIcon } from '../icons';
 import { LogoutConfirmDialog } from './LogoutConfirmDialog';
 import { useOpenLogoutConfirm } from './performLogout';
@@ -22,11 +22,17 @@ export function LogoutButton() {
   );
 }
 
-export function SessionLayer({ withLogoutButton = true }: { withLogoutButton?: boolean }) {
+export function SessionLayer({
+  resetUserStores,
+  withLogoutButton = true,
+}: {
+  resetUserStores: () => void;
+  withLogoutButton?: boolean;
+}) {
   return (
     <>
       {withLogoutButton && <LogoutButton />}
-      <LogoutConfirmDialog />
+      <LogoutConfirmDialog resetUserStores={resetUserStores} />
       <WelcomeBackToast />
     </>
   );

@@ -1,5 +1,5 @@
 import { useSettingsStore } from '../../data/settings/settingsStore';
-import { useI18n } from '../../frame/i18n/i18n';
+import { useI18n } from '../../shared/i18n/i18n';
 import { TriangleAlertIcon, XIcon } from '../icons';
 import { useOpenLogoutConfirm } from './performLogout';
 

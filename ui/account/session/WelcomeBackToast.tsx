@@ -1,7 +1,7 @@
 import { useEffect } from 'react';
 import { useSettingsStore } from '../../data/settings/settingsStore';
-import { useCurrency } from '../../frame/display/currency';
-import { useI18n } from '../../frame/i18n/i18n';
+import { useCurrency } from '../../shared/display/currency';
+import { useI18n } from '../../shared/i18n/i18n';
 import { XIcon } from '../icons';
 
 export const WELCOME_BACK_MS = 4_000;

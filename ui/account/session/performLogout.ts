@@ -2,15 +2,17 @@
 // credential store; the database keeps its rows for the next sign-in.
 import { useCallback } from 'react';
 import { useNavigate } from 'react-router';
-import { useChatStore } from '../../chat/stores/chatStore';
 import { logAuditEvent } from '../../data/audit/auditService';
 import { logout } from '../../data/auth/session';
 import { deleteCredential } from '../../data/secrets/credentials';
 import { forgetProviderKeyCopies } from '../../data/settings/hydrateSecrets';
 import { useSettingsStore } from '../../data/settings/settingsStore';
 
-/** Every step runs even when an earlier one failed; the caller then shows the sign-in page. */
-export async function runLogoutSteps(): Promise<void> {
+/**
+ * Every step runs even when an earlier one failed; the caller then shows the
+ * sign-in page. `resetUserStores` empties the features' stores of the user's records.
+ */
+export async function runLogoutSteps(resetUserStores: () => void): Promise<void> {
   try {
     await logAuditEvent('auth', 'auth.logout');
   } catch {
@@ -28,7 +30,7 @@ export async function runLogoutSteps(): Promise<void> {
   }
   await forgetProviderKeyCopies();
   try {
-    useChatStore.getState().resetForLogout();
+    resetUserStores();
   } catch (e) {
     console.error('[performLogout] store reset failed:', e);
   }
@@ -49,12 +51,12 @@ export async function runLogoutSteps(): Promise<void> {
   });
 }
 
-export function usePerformLogout(): () => Promise<void> {
+export function usePerformLogout(resetUserStores: () => void): () => Promise<void> {
   const navigate = useNavigate();
   return useCallback(async () => {
-    await runLogoutSteps();
+    await runLogoutSteps(resetUserStores);
     navigate('/onboarding', { replace: true });
-  }, [navigate]);
+  }, [navigate, resetUserStores]);
 }
 
 export function useOpenLogoutConfirm(): () => void {

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { MemoryRouter, useLocation } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installAuthHost, type AuthHost } from '../../data/auth/authTestKit';
+import { installAuthHost, type AuthHost } from '../../test/authTestKit';
 import { getDb } from '../../data/db/database';
 import { saveSetting } from '../../data/access/settingsTable';
 import { DEFAULT_SETTINGS, useSettingsStore } from '../../data/settings/settingsStore';

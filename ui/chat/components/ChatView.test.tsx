@@ -1,8 +1,8 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { translate } from '../../frame/i18n/i18n';
+import { translate } from '../../shared/i18n/i18n';
 import { useChatStore } from '../stores/chatStore';
-import { installSendHarness, resetSendHarness, type SendHarness } from '../send/sendHarness';
+import { installSendHarness, resetSendHarness, type SendHarness } from '../../test/sendHarness';
 import { ChatView } from './ChatView';
 
 const en = (key: string) => translate('en', key);

@@ -2,7 +2,7 @@
 // the message list and the composer with its attached files, in a column that
 // also takes dropped files.
 import { useEffect, useRef, useState, type DragEvent } from 'react';
-import { useI18n } from '../../frame/i18n/i18n';
+import { useI18n } from '../../shared/i18n/i18n';
 import { readAttachments } from '../send/attachments';
 import type { AttachedFile } from '../send/prompts';
 import { InputBar } from './InputBar';

@@ -1,6 +1,6 @@
 // The composer at the foot of the chat page.
 import { useEffect, useRef, useState, type ClipboardEvent, type DragEvent, type KeyboardEvent } from 'react';
-import { useI18n } from '../../frame/i18n/i18n';
+import { useI18n } from '../../shared/i18n/i18n';
 import { useSettingsStore } from '../../data/settings/settingsStore';
 import { useChatStore } from '../stores/chatStore';
 import { takePastedPaths } from '../send/attachments';

@@ -1,10 +1,10 @@
 // Files for the composer: dropped or chosen files read as text or sent for
 // text extraction, and file paths pasted into the input read from disk.
-import { t } from '../../frame/i18n/i18n';
+import { t } from '../../shared/i18n/i18n';
 import { getAccessToken } from '../../data/auth/accessToken';
 import { DEFAULT_SITE_ORIGIN } from '../../data/defaults';
 import { useSettingsStore } from '../../data/settings/settingsStore';
-import { readTextFileForChat, uploadAttachment } from './hostCommands';
+import { readTextFileForChat, uploadAttachment } from '../../bridge/chatCommands';
 import { ATTACHMENT_LIMIT_BYTES, hasTextExtension, type AttachedFile } from './prompts';
 import { findPastedPaths, lastSegment } from './savePath';
 

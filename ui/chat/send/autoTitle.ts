@@ -4,7 +4,7 @@ import type { ChatMessage } from '../../data/chatRecords';
 import { DEFAULT_GATEWAY_ORIGIN } from '../../data/defaults';
 import { getCredential } from '../../data/secrets/credentials';
 import { useSettingsStore } from '../../data/settings/settingsStore';
-import { chatCompletion, type ChatCompletionMessage } from '../api/chatCompletion';
+import { chatCompletion, type ChatCompletionMessage } from '../../models/api/chatCompletion';
 import { useChatStore } from '../stores/chatStore';
 import { AUTO_TITLE_USER_TURNS } from './prompts';
 

@@ -2,9 +2,9 @@
 // payment mode and the product headers.
 import type { ChatMessage } from '../../data/chatRecords';
 import { useSettingsStore } from '../../data/settings/settingsStore';
-import { getProviderBaseURL } from '../api/catalog';
-import { detectProvider } from '../api/providerDetection';
-import type { ChatCompletionMessage } from '../api/chatCompletion';
+import { getProviderBaseURL } from '../../models/api/catalog';
+import { detectProvider } from '../../models/api/providerDetection';
+import type { ChatCompletionMessage } from '../../models/api/chatCompletion';
 import { buildTvkSystemPrompt, PINNED_CONTEXT_PREFIX } from './prompts';
 import { sendSources } from './sendSources';
 

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { translate } from '../../frame/i18n/i18n';
+import { translate } from '../../shared/i18n/i18n';
 import { chunkText, readStreamError } from './answerFields';
 import { cleanTitle } from './autoTitle';
 import { buildTvkSystemPrompt, buildUserContent, hasTextExtension } from './prompts';

@@ -1,9 +1,9 @@
 // Writing an answer to the file its prompt named, after the user agreed.
 import { create } from 'zustand';
-import { t } from '../../frame/i18n/i18n';
+import { t } from '../../shared/i18n/i18n';
 import { useSettingsStore } from '../../data/settings/settingsStore';
 import { stripOrvexTags } from '../lib/stripOrvexTags';
-import { confirmQuestion, writeTextFileWithDirs } from './hostCommands';
+import { confirmQuestion, writeTextFileWithDirs } from '../../bridge/chatCommands';
 import { SAVE_ERR_VISIBLE_MS, SAVE_OK_VISIBLE_MS } from './prompts';
 import { isAbsoluteTarget, resolveSaveFile, type SaveRequest } from './savePath';
 

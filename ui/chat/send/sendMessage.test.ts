@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { translate } from '../../frame/i18n/i18n';
+import { translate } from '../../shared/i18n/i18n';
 import { useSettingsStore } from '../../data/settings/settingsStore';
 import { useChatStore } from '../stores/chatStore';
 import { useStreamingStore } from '../stores/streamingStore';
-import { installSendHarness, resetSendHarness, storedMessages, type SendHarness } from './sendHarness';
+import { installSendHarness, resetSendHarness, storedMessages, type SendHarness } from '../../test/sendHarness';
 import { sendMessage, stopGeneration } from './sendMessage';
 import { useSaveStatusStore } from './saveAnswer';
 

@@ -1,18 +1,18 @@
 // The road of one chat message: conversation, user message, checks,
 // credentials, the streamed answer (or one non-streamed call when the host
 // bridge is out of reach), storing, saving to a named file and the title.
-import { connect } from '../../frame/host';
-import { t } from '../../frame/i18n/i18n';
+import { connect } from '../../bridge/host';
+import { t } from '../../shared/i18n/i18n';
 import type { ChatMessage } from '../../data/chatRecords';
 import { saveMessage } from '../../data/access/messages';
 import { refreshTokens } from '../../data/auth/tokens';
 import { useSettingsStore } from '../../data/settings/settingsStore';
-import { chatCompletion } from '../api/chatCompletion';
-import { buildVantoProxyHeaders } from '../api/gatewayAuth';
+import { chatCompletion } from '../../models/api/chatCompletion';
+import { buildVantoProxyHeaders } from '../../models/api/gatewayAuth';
 import { classifyChatError, parseGatewayHeaders, parseKvrBody, parseRetryAfter } from '../lib/gatewayHeaders';
 import { stripOrvexTags } from '../lib/stripOrvexTags';
 import { useChatStore } from '../stores/chatStore';
-import { useModelStore } from '../stores/modelStore';
+import { useModelStore } from '../../models/stores/modelStore';
 import { useStreamingStore } from '../stores/streamingStore';
 import { batchHeaderFields } from './answerFields';
 import { maybeAutoTitle } from './autoTitle';

@@ -1,15 +1,15 @@
 // The streamed answer: the host relays the gateway's server-sent events as
 // four events without a request id, so one send at a time owns them, and an
 // abandoned relay must have ended before the next request starts.
-import type { ApiRequest } from '../../frame/host';
+import type { ApiRequest } from '../../bridge/host';
 import type { ChatMessage } from '../../data/chatRecords';
 import { refreshTokens } from '../../data/auth/tokens';
 import { useSettingsStore } from '../../data/settings/settingsStore';
-import { t } from '../../frame/i18n/i18n';
+import { t } from '../../shared/i18n/i18n';
 import { classifyChatError, parseGatewayHeaders, parseRetryAfter } from '../lib/gatewayHeaders';
 import { useChatStore } from '../stores/chatStore';
 import { chunkText, readStreamError, streamedHeaderFields } from './answerFields';
-import { abortChatStream, listenStreamEvent, STREAM_EVENTS, streamChatRequest } from './hostCommands';
+import { abortChatStream, listenStreamEvent, STREAM_EVENTS, streamChatRequest } from '../../bridge/chatCommands';
 import { namesInvalidProductKey, recoverVantoKey } from './keyRecovery';
 import { STREAM_WATCHDOG_MS } from './prompts';
 import { Typewriter } from './typewriter';

@@ -5,7 +5,7 @@ import { saveMessage } from '../../data/access/messages';
 import { saveConversation } from '../../data/access/conversations';
 import { getDb } from '../../data/db/database';
 import * as sync from '../../data/sync/conversationSync';
-import { installDataHost, type DataHost } from '../../data/testing/dataHost';
+import { installDataHost, type DataHost } from '../../test/dataHost';
 import { INITIAL_CHAT_STATE, useChatStore } from './chatStore';
 
 let data: DataHost;

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ChatMessage } from '../chatRecords';
 import { getDb } from '../db/database';
 import * as sync from '../sync/conversationSync';
-import { installDataHost, type DataHost } from '../testing/dataHost';
+import { installDataHost, type DataHost } from '../../test/dataHost';
 import { loadConversations, renameConversation, saveConversation, deleteConversation } from './conversations';
 import { loadKnowledgeDocs, saveKnowledgeDoc, toggleKnowledgeDocPinned } from './knowledgeDocs';
 import { loadMessages, loadTotalSavings, loadTotalTokensUsed, saveMessage } from './messages';

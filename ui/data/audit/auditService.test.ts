@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { getDb } from '../db/database';
-import { installDataHost, type DataHost } from '../testing/dataHost';
+import { installDataHost, type DataHost } from '../../test/dataHost';
 import { logAuditEvent } from './auditService';
 
 let data: DataHost;

@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { loadSetting } from '../access/settingsTable';
 import { DEFAULT_SETTINGS, useSettingsStore } from '../settings/settingsStore';
-import { answer } from '../testing/dataHost';
-import { installAuthHost, SITE, type AuthHost } from './authTestKit';
+import { answer } from '../../test/dataHost';
+import { installAuthHost, SITE, type AuthHost } from '../../test/authTestKit';
 import { EXPIRES_AT_ITEM } from './tokens';
 import { fetchProfile, fetchVantoKey, parseUserProfile, probeKeyEndpoint, probeProfileEndpoint } from './profile';
 

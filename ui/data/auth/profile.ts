@@ -1,6 +1,6 @@
 // The signed-in user's profile ("api/me") and the product key, read
 // tolerantly: a member is taken only when it has the expected type.
-import { sendHttpRequest, type ApiResponse } from '../../frame/host';
+import { sendHttpRequest, type ApiResponse } from '../../bridge/host';
 import { saveSetting } from '../access/settingsTable';
 import { getCredential } from '../secrets/credentials';
 import type { AgentApplicationStatus, Currency, Language } from '../settings/settingsStore';

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DEFAULT_SETTINGS, useSettingsStore } from '../settings/settingsStore';
-import { answer } from '../testing/dataHost';
-import { claimsFor, formOf, installAuthHost, makeIdToken, SITE, tokenReply, type AuthHost } from './authTestKit';
+import { answer } from '../../test/dataHost';
+import { claimsFor, formOf, installAuthHost, makeIdToken, SITE, tokenReply, type AuthHost } from '../../test/authTestKit';
 import { codeChallengeFor } from './pkce';
 import { cancelLogin, login, signInWithHandoffCode } from './signIn';
 import { EXPIRES_AT_ITEM } from './tokens';

@@ -1,6 +1,6 @@
 // Signing in: the browser flow with PKCE through the host's loopback
 // listener, and the one-time hand-off code of a deep link.
-import { oidcCancelCallback, oidcLogin, sendHttpRequest, type ApiResponse } from '../../frame/host';
+import { oidcCancelCallback, oidcLogin, sendHttpRequest, type ApiResponse } from '../../bridge/host';
 import { deleteCredential } from '../secrets/credentials';
 import { authBase, authHost, CLIENT_ID, REDIRECT_URI, SCOPE } from './authBase';
 import { checkIdTokenClaims, decodeIdTokenClaims } from './idToken';

@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DEFAULT_SETTINGS, useSettingsStore } from '../settings/settingsStore';
-import { answer } from '../testing/dataHost';
+import { answer } from '../../test/dataHost';
 import { getAccessToken } from './accessToken';
-import { claimsFor, formOf, installAuthHost, makeIdToken, tokenReply, type AuthHost } from './authTestKit';
+import { claimsFor, formOf, installAuthHost, makeIdToken, tokenReply, type AuthHost } from '../../test/authTestKit';
 import { getIdTokenClaims } from './idToken';
 import { logout } from './session';
 import { startSilentRenewTimer, stopSilentRenewTimer } from './silentRenew';

@@ -1,5 +1,5 @@
 // Token storage, the token endpoint's replies and the refresh-token grant.
-import { sendHttpRequest, type ApiResponse } from '../../frame/host';
+import { sendHttpRequest, type ApiResponse } from '../../bridge/host';
 import { deleteCredential, getCredential, storeCredential } from '../secrets/credentials';
 import { useSettingsStore } from '../settings/settingsStore';
 import { authBase, CLIENT_ID } from './authBase';

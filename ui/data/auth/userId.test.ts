@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { loadSetting } from '../access/settingsTable';
 import { getDb } from '../db/database';
 import { DEFAULT_SETTINGS, useSettingsStore } from '../settings/settingsStore';
-import { claimsFor, installAuthHost, makeIdToken, type AuthHost } from './authTestKit';
+import { claimsFor, installAuthHost, makeIdToken, type AuthHost } from '../../test/authTestKit';
 import { carryForwardHistoryOnLogin, syncUserIdFromIdToken } from './userId';
 
 let data: AuthHost;

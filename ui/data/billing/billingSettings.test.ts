@@ -1,8 +1,8 @@
 import { act, renderHook, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installAuthHost, SITE, type AuthHost } from '../auth/authTestKit';
+import { installAuthHost, SITE, type AuthHost } from '../../test/authTestKit';
 import { EXPIRES_AT_ITEM } from '../auth/tokens';
-import { answer } from '../testing/dataHost';
+import { answer } from '../../test/dataHost';
 import {
   __resetBillingSettingsForTests,
   balanceTone,

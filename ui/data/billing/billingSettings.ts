@@ -1,7 +1,7 @@
 // The commercial terms of the account site as one record, cached for an hour
 // per window; the built-in terms stand in whenever the site cannot be asked.
 import { useEffect, useState } from 'react';
-import { sendHttpRequest } from '../../frame/host';
+import { sendHttpRequest } from '../../bridge/host';
 import { getAccessToken } from '../auth/accessToken';
 import { siteOrigin } from '../settings/siteLinks';
 

@@ -1,6 +1,6 @@
 // The page's one way into tvk.db: a handle over the host's SQL service,
 // opened once per window with the schema brought up to date first.
-import { sqlExecute, sqlLoad, sqlSelect, type SqlExecuteResult, type SqlRow } from '../../frame/host';
+import { sqlExecute, sqlLoad, sqlSelect, type SqlExecuteResult, type SqlRow } from '../../bridge/host';
 import { ensureSchema } from './schema';
 
 export const DB_NAME = 'sqlite:tvk.db';

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '../../test/fakeHost';
-import { installSqliteHost, type SqliteHost } from '../testing/sqliteHost';
+import { installSqliteHost, type SqliteHost } from '../../test/sqliteHost';
 import { __resetDbForTests, getDb } from './database';
 import { compareDbVersions } from './schema';
 

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { __resetDbForTests, getDb } from '../db/database';
 import { useSettingsStore } from '../settings/settingsStore';
-import { answer, installDataHost, type DataHost } from '../testing/dataHost';
+import { answer, installDataHost, type DataHost } from '../../test/dataHost';
 import {
   __resetOutboxForTests,
   countGaveUpOutbox,

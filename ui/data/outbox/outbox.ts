@@ -1,7 +1,7 @@
 // The durable queue of writes to the maker's service. Rows survive restarts;
 // each window's worker retries due rows with back-off until they are
 // accepted, refused for good, or given up.
-import { sendHttpRequest } from '../../frame/host';
+import { sendHttpRequest } from '../../bridge/host';
 import { getAccessToken } from '../auth/accessToken';
 import { getDb } from '../db/database';
 import { siteOrigin } from '../settings/siteLinks';

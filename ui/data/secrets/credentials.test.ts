@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '../../test/fakeHost';
-import { installCredentialHost, type CredentialHost } from '../testing/credentialHost';
+import { installCredentialHost, type CredentialHost } from '../../test/credentialHost';
 import {
   decodeProviderSecret,
   deleteCredential,

@@ -1,7 +1,7 @@
 // Secrets live in the credential store. Values longer than it should hold
 // are encrypted with AES-GCM into local storage, with a marker left in the
 // credential store; the AES key is itself a credential.
-import { keychainDelete, keychainGet, keychainSet } from '../../frame/host';
+import { keychainDelete, keychainGet, keychainSet } from '../../bridge/host';
 
 export const ENCRYPTED_MARKER = '__ENCRYPTED_IN_LS__';
 export const LONG_SECRET_THRESHOLD = 1200;

@@ -1,4 +1,4 @@
-import { sendHttpRequest, type ApiResponse } from '../../frame/host';
+import { sendHttpRequest, type ApiResponse } from '../../bridge/host';
 import { getAccessToken } from '../auth/accessToken';
 import { siteOrigin } from './siteLinks';
 

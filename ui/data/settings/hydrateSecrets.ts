@@ -1,5 +1,6 @@
 import { decodeProviderSecret, deleteCredential, getCredentialOrEmpty } from '../secrets/credentials';
-import { dropQueuedProviderKeyCalls, useSettingsStore, type ProviderKeyEntry } from './settingsStore';
+import { dropQueuedProviderKeyCalls } from './providerKeySync';
+import { useSettingsStore, type ProviderKeyEntry } from './settingsStore';
 
 /** Fills the product key and the provider keys from the credential store; never fails outward. */
 export async function hydrateSecretsFromKeychain(): Promise<void> {

@@ -1,6 +1,6 @@
 // The account site's own-provider-key calls. Every failure becomes the
 // "no result" value; the key itself never comes back from the site.
-import type { ApiResponse } from '../../frame/host';
+import type { ApiResponse } from '../../bridge/host';
 import { authorizedRequest } from './authorizedRequest';
 
 export interface ProviderKeyInfo {

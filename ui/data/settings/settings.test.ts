@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '../../test/fakeHost';
-import { installCredentialHost, type CredentialHost } from '../testing/credentialHost';
+import { installCredentialHost, type CredentialHost } from '../../test/credentialHost';
 import { forgetProviderKeyCopies, hydrateSecretsFromKeychain } from './hydrateSecrets';
+import { addProviderKey, removeProviderKey, syncProviderKeysFromRO1, updateProviderKey } from './providerKeySync';
 import { DEFAULT_SETTINGS, SETTINGS_STORAGE_KEY, useSettingsStore } from './settingsStore';
 import { decorateSiteUrl, isSafeUrlScheme, openExternal, openQuorlanUserLink, siteOrigin } from './siteLinks';
 
@@ -106,9 +107,9 @@ describe('actions', () => {
       return { status: req.method === 'POST' ? 201 : 204, body: '{"provider":"openai","keyPrefix":"sk-abc","active":true}', headers: {} };
     });
     state().setAuthUrl(`${SITE}/api/auth`);
-    state().addProviderKey('openai', 'sk-abcdefghij');
-    state().addProviderKey('google', 'AIzaXXXXXXXX');
-    state().removeProviderKey('openai');
+    addProviderKey('openai', 'sk-abcdefghij');
+    addProviderKey('google', 'AIzaXXXXXXXX');
+    removeProviderKey('openai');
     await until(() => sent.length === 3 && creds.entries.size === 1);
     expect(state().providerKeys.map((e) => [e.provider, e.keyPrefix])).toEqual([['google', 'AIzaXXXX…']]);
     expect([...creds.entries.keys()]).toEqual(['AUTH_TOKEN']);
@@ -128,9 +129,9 @@ describe('actions', () => {
     });
     state().setAuthUrl(`${SITE}/api/auth`);
     // A provider of its own: an earlier test may leave its provider's queue waiting on a gone host.
-    state().addProviderKey('anthropic', 'sk-ant-first');
+    addProviderKey('anthropic', 'sk-ant-first');
     await until(() => sent.length === 1);
-    state().updateProviderKey('anthropic', 'sk-ant-second');
+    updateProviderKey('anthropic', 'sk-ant-second');
     await forgetProviderKeyCopies();
     release();
     await settle();
@@ -147,7 +148,7 @@ describe('actions', () => {
         ? { status: 200, body: '{"Keys":[{"Provider":"openai","KeyPrefix":"sk-op","Active":true}]}', headers: {} }
         : { status: 201, body: '{"provider":"anthropic","keyPrefix":"sk-ant-1"}', headers: {} },
     );
-    expect(await state().syncProviderKeysFromRO1()).toBe(true);
+    expect(await syncProviderKeysFromRO1()).toBe(true);
     expect(state().providerKeys).toEqual([
       { provider: 'openai', key: '', active: true, keyPrefix: 'sk-op', lastTestedAt: null, lastTestStatus: null, syncedFromRemote: true },
       { provider: 'anthropic', key: 'sk-ant-123456', active: true, keyPrefix: 'sk-ant-1', lastTestedAt: null, lastTestStatus: null, syncedFromRemote: true },

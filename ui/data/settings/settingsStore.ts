@@ -4,18 +4,12 @@
 import { create } from 'zustand';
 import { createJSONStorage, persist } from 'zustand/middleware';
 import { DEFAULT_AUTH_URL, DEFAULT_GATEWAY_ORIGIN } from '../defaults';
-import { encodeProviderSecret, persistProviderSecret, providerSecretKeyName } from '../secrets/credentials';
+import { persistProviderSecret } from '../secrets/credentials';
+import { SETTINGS_STORAGE_KEY, useDisplayPrefs, type Currency, type Language } from '../../shared/display/displayPrefs';
 import { pushApiSettings } from '../sync/accountSettingsSync';
-import {
-  createProviderKey,
-  deleteProviderKeyRemote,
-  listProviderKeys,
-  updateProviderKeyRemote,
-} from './providerKeysClient';
 
 export type Theme = 'dark' | 'light';
-export type Language = 'en' | 'nb';
-export type Currency = 'auto' | 'usd' | 'nok' | 'sek' | 'dkk' | 'eur';
+export type { Currency, Language };
 export type SyncFrequency = 'live' | 'hourly' | 'daily' | 'manual';
 export type ApiMode = 'vanto-credits' | 'own-key';
 export type AgentApplicationStatus = 'none' | 'pending' | 'approved' | 'rejected';
@@ -111,11 +105,6 @@ export interface SettingsActions {
   setApiMode(mode: ApiMode): void;
   setUseProxy(flag: boolean): void;
   setVantoApiKey(key: string): void;
-  addProviderKey(provider: string, key: string): void;
-  removeProviderKey(provider: string): void;
-  updateProviderKey(provider: string, key: string): void;
-  toggleProviderKeyActive(provider: string): void;
-  syncProviderKeysFromRO1(): Promise<boolean>;
   setUsdToNokRate(rate: number): void;
   setUsdRates(rates: Record<string, number>): void;
   setShowBuyCreditsModal(show: boolean, reason?: string): void;
@@ -127,7 +116,7 @@ export interface SettingsActions {
 
 export type SettingsStore = SettingsState & SettingsActions;
 
-export const SETTINGS_STORAGE_KEY = 'tvk-settings';
+export { SETTINGS_STORAGE_KEY };
 export const SETTINGS_VERSION = 5;
 
 export const DEFAULT_SETTINGS: SettingsState = {
@@ -226,36 +215,9 @@ export function migrateSettings(persisted: unknown, version: number): Stored {
 
 export const keyPrefixOf = (key: string) => `${key.slice(0, 8)}…`;
 
-// Remote calls of one provider run in the order of the actions, so a quick
-// add then remove cannot leave the key at the site when the create answers last.
-const providerQueues = new Map<string, Promise<void>>();
-// Moved on when the device forgets its provider keys at logout: a call still
-// waiting its turn then would otherwise run under the next account's token.
-let providerQueueGeneration = 0;
-function inProviderOrder(provider: string, call: () => Promise<unknown>): void {
-  const generation = providerQueueGeneration;
-  const next = (providerQueues.get(provider) ?? Promise.resolve()).then(() =>
-    generation === providerQueueGeneration ? call() : undefined,
-  ).then(
-    () => undefined,
-    () => undefined,
-  );
-  providerQueues.set(provider, next);
-}
-
-/** Drops the provider-key calls that have not started yet. */
-export function dropQueuedProviderKeyCalls(): void {
-  providerQueueGeneration += 1;
-}
-
-function writeLocalCopy(provider: string, key: string, active: boolean): void {
-  const name = providerSecretKeyName(provider);
-  if (name) void persistProviderSecret(name, encodeProviderSecret(key, active));
-}
-
 export const useSettingsStore = create<SettingsStore>()(
   persist(
-    (set, get) => {
+    (set) => {
       const field =
         <K extends keyof SettingsState>(key: K) =>
         (value: SettingsState[K]) =>
@@ -301,67 +263,6 @@ export const useSettingsStore = create<SettingsStore>()(
           set({ vantoApiKey });
           void persistProviderSecret('VANTO_API_KEY', vantoApiKey);
         },
-        addProviderKey: (provider, key) => {
-          set((s) => ({
-            providerKeys: [
-              ...s.providerKeys.filter((e) => e.provider !== provider),
-              { provider, key, active: true, keyPrefix: keyPrefixOf(key) },
-            ],
-          }));
-          writeLocalCopy(provider, key, true);
-          inProviderOrder(provider, async () => {
-            if (!(await createProviderKey(provider, key))) await updateProviderKeyRemote(provider, { key, active: true });
-          });
-        },
-        removeProviderKey: (provider) => {
-          set((s) => ({ providerKeys: s.providerKeys.filter((e) => e.provider !== provider) }));
-          writeLocalCopy(provider, '', true);
-          inProviderOrder(provider, () => deleteProviderKeyRemote(provider));
-        },
-        updateProviderKey: (provider, key) => {
-          const entry = get().providerKeys.find((e) => e.provider === provider);
-          set((s) => ({
-            providerKeys: s.providerKeys.map((e) => (e.provider === provider ? { ...e, key, keyPrefix: keyPrefixOf(key) } : e)),
-          }));
-          writeLocalCopy(provider, key, entry?.active ?? true);
-          inProviderOrder(provider, () => updateProviderKeyRemote(provider, { key }));
-        },
-        toggleProviderKeyActive: (provider) => {
-          const entry = get().providerKeys.find((e) => e.provider === provider);
-          if (!entry) return;
-          const active = !entry.active;
-          set((s) => ({ providerKeys: s.providerKeys.map((e) => (e.provider === provider ? { ...e, active } : e)) }));
-          if (entry.key) writeLocalCopy(provider, entry.key, active);
-          inProviderOrder(provider, () => updateProviderKeyRemote(provider, { active }));
-        },
-        syncProviderKeysFromRO1: async () => {
-          const remote = await listProviderKeys();
-          if (!remote) return false;
-          const local = get().providerKeys;
-          const remoteProviders = new Set(remote.map((r) => r.provider));
-          const next: ProviderKeyEntry[] = remote.map((r) => ({
-            provider: r.provider,
-            key: local.find((e) => e.provider === r.provider)?.key ?? '',
-            active: r.active,
-            keyPrefix: r.keyPrefix,
-            lastTestedAt: r.lastTestedAt,
-            lastTestStatus: r.lastTestStatus,
-            syncedFromRemote: true,
-          }));
-          for (const entry of local) {
-            if (remoteProviders.has(entry.provider) || !entry.key) continue;
-            const created = await createProviderKey(entry.provider, entry.key);
-            next.push({
-              ...entry,
-              keyPrefix: created?.keyPrefix || keyPrefixOf(entry.key),
-              lastTestedAt: created?.lastTestedAt ?? null,
-              lastTestStatus: created?.lastTestStatus ?? null,
-              syncedFromRemote: created !== null,
-            });
-          }
-          set({ providerKeys: next });
-          return true;
-        },
         setUsdToNokRate: (rate) => {
           if (!Number.isFinite(rate) || rate <= 0) {
             console.warn(`[settingsStore] setUsdToNokRate: ignoring invalid rate ${rate}`);
@@ -401,3 +302,11 @@ export const useSettingsStore = create<SettingsStore>()(
     },
   ),
 );
+
+function showDisplayPrefs({ language, currency, usdRates }: SettingsState): void {
+  const shown = useDisplayPrefs.getState();
+  if (shown.language === language && shown.currency === currency && shown.usdRates === usdRates) return;
+  useDisplayPrefs.setState({ language, currency, usdRates });
+}
+useSettingsStore.subscribe(showDisplayPrefs);
+showDisplayPrefs(useSettingsStore.getState());

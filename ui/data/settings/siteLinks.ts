@@ -1,5 +1,5 @@
 // Addresses on the account site and how the page opens them in the system browser.
-import { shellOpen } from '../../frame/host';
+import { shellOpen } from '../../bridge/host';
 import { DEFAULT_SITE_ORIGIN } from '../defaults';
 import { useSettingsStore } from './settingsStore';
 

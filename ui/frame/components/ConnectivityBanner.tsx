@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import { useSettingsStore } from '../../data/settings/settingsStore';
-import { useI18n } from '../i18n/i18n';
+import { useI18n } from '../../shared/i18n/i18n';
 import { probeConnectivity } from './connectivity';
 
 export type ConnectivityStatus = 'online' | 'offline' | 'checking';

@@ -1,5 +1,5 @@
 // The connectivity probe of the banner: is the account service reachable?
-import { sendHttpRequest } from '../host';
+import { sendHttpRequest } from '../../bridge/host';
 import { originOf } from '../../data/settings/siteLinks';
 
 export const PROBE_TIMEOUT_MS = 5_000;

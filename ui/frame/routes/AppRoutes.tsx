@@ -6,6 +6,7 @@ import { OnboardingView } from '../../account/OnboardingView';
 import { SessionLayer } from '../../account/session/SessionLayer';
 import { SessionWarningBanner } from '../../account/session/SessionWarningBanner';
 import { ChatView } from '../../chat/components/ChatView';
+import { reloadUserStores, resetUserStores } from '../session/userStores';
 import { PlaceholderView } from './PlaceholderView';
 
 const view = (titleKey: string) => <PlaceholderView titleKey={titleKey} />;
@@ -42,7 +43,7 @@ function MainLayout() {
     <>
       <SessionWarningBanner />
       <Outlet />
-      <SessionLayer />
+      <SessionLayer resetUserStores={resetUserStores} />
     </>
   );
 }
@@ -50,7 +51,7 @@ function MainLayout() {
 export function AppRoutes() {
   return (
     <Routes>
-      <Route path="/onboarding" element={<OnboardingRoute><OnboardingView /></OnboardingRoute>} />
+      <Route path="/onboarding" element={<OnboardingRoute><OnboardingView reloadUserStores={reloadUserStores} /></OnboardingRoute>} />
       <Route path="/welcome" element={<WelcomeRoute><GetStartedView /></WelcomeRoute>} />
       <Route path="/quickchat" element={view('quickchat.title')} />
       <Route element={<FrameGuard />}>

@@ -1,4 +1,4 @@
-import { useI18n } from '../i18n/i18n';
+import { useI18n } from '../../shared/i18n/i18n';
 
 /** Stands in for a view of later work: it shows the view's title. */
 export function PlaceholderView({ titleKey }: { titleKey: string }) {

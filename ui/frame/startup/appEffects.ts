@@ -1,10 +1,11 @@
 // The root's effects besides the start-up sequence, one hook per concern.
 import { useEffect, useRef, useState } from 'react';
 import type { NavigateFunction } from 'react-router';
-import { connect, currentWindowLabel, getInstallLocale, listen } from '../host';
+import { connect, currentWindowLabel, getInstallLocale, listen } from '../../bridge/host';
 import { useSettingsStore } from '../../data/settings/settingsStore';
 import { startOutboxWorker } from '../../data/outbox/outbox';
-import { bootstrapDesignTokens, installDesignTokensFocusSync } from '../theme/designTokens';
+import { syncProviderKeysFromRO1 } from '../../data/settings/providerKeySync';
+import { bootstrapDesignTokens, installDesignTokensFocusSync } from './designTokens';
 import * as later from './laterServices';
 import { runStartupSequence } from './startupSequence';
 
@@ -131,9 +132,6 @@ export function useOnConnect(connected: boolean): void {
       .then((changed) => (changed ? later.loadFromDb() : undefined))
       .catch((e) => console.error('[App] aiSync.pullDelta failed:', e));
     later.loadDocuments().catch((e) => console.error('[App] knowledgeStore load failed:', e));
-    useSettingsStore
-      .getState()
-      .syncProviderKeysFromRO1()
-      .catch(() => {});
+    syncProviderKeysFromRO1().catch(() => {});
   }, [connected]);
 }

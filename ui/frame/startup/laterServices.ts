@@ -3,7 +3,7 @@
 // billing) do nothing or answer the default here, so the sequence keeps its
 // order; when one lands, its entry becomes an import of the real one.
 import { useChatStore } from '../../chat/stores/chatStore';
-import { useModelStore } from '../../chat/stores/modelStore';
+import { useModelStore } from '../../models/stores/modelStore';
 import type { Currency, Language, Theme } from '../../data/settings/settingsStore';
 
 export type { UserProfile } from '../../data/auth/profile';
@@ -28,7 +28,7 @@ export const pushCurrency = async (_currency: Currency): Promise<void> => {};
 export const loadModels = () => useModelStore.getState().loadModels();
 export const loadPreferences = () => useModelStore.getState().loadPreferences();
 export const loadAllowedModels = () => useModelStore.getState().loadAllowedModels();
-export { startCatalogVersionPolling, stopCatalogVersionPolling } from '../../chat/api/catalogVersionPoller';
+export { startCatalogVersionPolling, stopCatalogVersionPolling } from '../../models/api/catalogVersionPoller';
 
 // Chat store, conversation sync and knowledge store.
 export const loadFromDb = () => useChatStore.getState().loadFromDb();

@@ -4,6 +4,7 @@ import { loadSetting } from '../../data/access/settingsTable';
 import { ensureSqliteDbKey } from '../../data/secrets/credentials';
 import { hydrateSecretsFromKeychain } from '../../data/settings/hydrateSecrets';
 import { useSettingsStore } from '../../data/settings/settingsStore';
+import { syncProviderKeysFromRO1 } from '../../data/settings/providerKeySync';
 import {
   bootstrapApiSettings,
   fetchExchangeRates,
@@ -74,7 +75,7 @@ async function restoreSignedInState(productKeyKnown: boolean): Promise<void> {
   }
   await fetchExchangeRates().catch(() => {});
   if (!(await tryProfile())) void retryProfileInBackground();
-  settings().syncProviderKeysFromRO1().catch(() => {});
+  syncProviderKeysFromRO1().catch(() => {});
   try {
     await bootstrapApiSettings(true);
   } catch (e) {

@@ -1,4 +1,4 @@
-import { useI18n } from '../../../frame/i18n/i18n';
+import { useI18n } from '../../../shared/i18n/i18n';
 
 /** The share removed, in whole percent: a ratio above 1 is already a percent. */
 export function compressionPercent(ratio: number): number {

@@ -1,7 +1,7 @@
 import { useState, type ReactNode } from 'react';
 import type { ChatMessage } from '../../../data/chatRecords';
-import { useCurrency } from '../../../frame/display/currency';
-import { useI18n } from '../../../frame/i18n/i18n';
+import { useCurrency } from '../../../shared/display/currency';
+import { useI18n } from '../../../shared/i18n/i18n';
 import { TierChip } from './TierChip';
 
 const positive = (n: number | undefined): n is number => typeof n === 'number' && n > 0;

@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import type { KvrRecord } from '../../../data/chatRecords';
 import { useSettingsStore } from '../../../data/settings/settingsStore';
-import { useI18n } from '../../../frame/i18n/i18n';
+import { useI18n } from '../../../shared/i18n/i18n';
 import { KvrPanel } from './KvrPanel';
 import { trustBand } from './trust';
 

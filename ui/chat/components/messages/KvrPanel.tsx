@@ -1,6 +1,6 @@
 import type { KvrRecord } from '../../../data/chatRecords';
 import type { ReactNode } from 'react';
-import { useI18n } from '../../../frame/i18n/i18n';
+import { useI18n } from '../../../shared/i18n/i18n';
 import { providerDisplayName } from './providerDisplayName';
 import { safeHttpUrl, trustBand } from './trust';
 

@@ -1,7 +1,7 @@
 import { useMemo, useState } from 'react';
 import type { ChatMessage } from '../../../data/chatRecords';
 import { useSettingsStore } from '../../../data/settings/settingsStore';
-import { useI18n } from '../../../frame/i18n/i18n';
+import { useI18n } from '../../../shared/i18n/i18n';
 import { stripOrvexTags } from '../../lib/stripOrvexTags';
 import { useStreamingStore } from '../../stores/streamingStore';
 import { CompressionBar } from './CompressionBar';

@@ -1,6 +1,6 @@
 import { fireEvent, render, screen } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
-import { INJECTION_ANSWER } from './injection.fixture';
+import { INJECTION_ANSWER } from '../../../test/injection.fixture';
 import { typeset } from './math';
 import { MessageContent, renderMarkup } from './MessageContent';
 

@@ -3,12 +3,12 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { ChatMessage, KvrRecord } from '../../../data/chatRecords';
 import { DEFAULT_SETTINGS, useSettingsStore } from '../../../data/settings/settingsStore';
 import { INITIAL_CHAT_STATE, useChatStore } from '../../stores/chatStore';
-import { INITIAL_MODEL_STATE, useModelStore } from '../../stores/modelStore';
+import { INITIAL_MODEL_STATE, useModelStore } from '../../../models/stores/modelStore';
 import { useStreamingStore } from '../../stores/streamingStore';
 import { provideFormulas } from './formulas';
-import { INJECTION_SOURCE_URL } from './injection.fixture';
+import { INJECTION_SOURCE_URL } from '../../../test/injection.fixture';
 import { MessageBubble } from './MessageBubble';
-import { answer, question } from './testMessages';
+import { answer, question } from '../../../test/testMessages';
 
 beforeEach(() => {
   useSettingsStore.setState({ ...DEFAULT_SETTINGS, currency: 'usd', language: 'en' });

@@ -4,7 +4,7 @@ import { DEFAULT_SETTINGS, useSettingsStore } from '../../../data/settings/setti
 import { INITIAL_CHAT_STATE, useChatStore } from '../../stores/chatStore';
 import { useStreamingStore } from '../../stores/streamingStore';
 import { MessageList } from './MessageList';
-import { answer, question } from './testMessages';
+import { answer, question } from '../../../test/testMessages';
 
 // Counts renders per text, so a test can see which bubbles re-rendered.
 const renders = vi.hoisted(() => new Map<string, number>());

@@ -42,7 +42,7 @@ const listShape = (messages: readonly ChatMessage[]) =>
 
 export function MessageList() {
   const shape = useChatStore((s) => listShape(s.messages));
-  // eslint-disable-next-line react-hooks/exhaustive-deps
+  // Read from the store only when the list's shape changes, not on every streamed chunk.
   const ids = useMemo(() => useChatStore.getState().messages.map((m) => m.id), [shape]);
   const conversationId = useChatStore((s) => s.activeConversationId);
   // A conversation opens at its end: a fresh list for each opened conversation
@@ -53,7 +53,6 @@ export function MessageList() {
 function MessageRows({ ids }: { ids: string[] }) {
   const scrollRef = useRef<HTMLDivElement>(null);
   // Close estimates keep the first render to the rows that will fit.
-  // eslint-disable-next-line react-hooks/exhaustive-deps
   const estimates = useMemo(() => useChatStore.getState().messages.map((m) => estimateRowHeight(m.content)), [ids]);
   const virtualizer = useVirtualizer({
     count: ids.length,

@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import type { BillingMode } from '../../../data/chatRecords';
-import { useI18n } from '../../../frame/i18n/i18n';
+import { useI18n } from '../../../shared/i18n/i18n';
 
 const MODES: Record<string, { tone: string; badge: string; body: string }> = {
   'first-turn': { tone: 'text-vanto-accent bg-vanto-accent/15', badge: 'vantoMode.firstTurnBadge', body: 'vantoMode.firstTurnBody' },

@@ -1,9 +1,9 @@
 import type { ChatMessage } from '../../../data/chatRecords';
 import { useSettingsStore } from '../../../data/settings/settingsStore';
-import { useCurrency } from '../../../frame/display/currency';
-import { useI18n } from '../../../frame/i18n/i18n';
+import { useCurrency } from '../../../shared/display/currency';
+import { useI18n } from '../../../shared/i18n/i18n';
 import { useChatStore } from '../../stores/chatStore';
-import { useModelStore } from '../../stores/modelStore';
+import { useModelStore } from '../../../models/stores/modelStore';
 import { useCompressionRatioDefault } from './formulas';
 
 const price = (n: number) => (Number.isFinite(n) && n >= 0 ? n : 0);

@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import type { RecallSource } from '../../../data/chatRecords';
-import { useI18n } from '../../../frame/i18n/i18n';
+import { useI18n } from '../../../shared/i18n/i18n';
 
 interface Props {
   count: number;

@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import { useI18n } from '../../../frame/i18n/i18n';
+import { useI18n } from '../../../shared/i18n/i18n';
 
 /** Seconds waited, shown from 5 s on: "12s", then "1:05". */
 export function elapsedLabel(seconds: number): string {

@@ -1,6 +1,6 @@
 // The conversation list at the left of the chat page: a new chat, and the
 // conversations grouped by the day they were started.
-import { useI18n } from '../../../frame/i18n/i18n';
+import { useI18n } from '../../../shared/i18n/i18n';
 import { useChatStore } from '../../stores/chatStore';
 import { groupByDay } from './conversationGroups';
 

@@ -1,13 +1,13 @@
 // The model in use and the picker that changes it.
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { useShallow } from 'zustand/react/shallow';
-import { useCurrency } from '../../../frame/display/currency';
-import { useI18n } from '../../../frame/i18n/i18n';
+import { useCurrency } from '../../../shared/display/currency';
+import { useI18n } from '../../../shared/i18n/i18n';
 import { useSettingsStore } from '../../../data/settings/settingsStore';
-import { touchModel } from '../../api/modelPreferences';
-import type { DisplayableModel } from '../../lib/modelEntries';
+import { touchModel } from '../../../models/api/modelPreferences';
+import type { DisplayableModel } from '../../../models/lib/modelEntries';
 import { useChatStore } from '../../stores/chatStore';
-import { useModelStore } from '../../stores/modelStore';
+import { useModelStore } from '../../../models/stores/modelStore';
 import { TierChip } from '../messages/TierChip';
 import { pickerSections, modelInUse } from './modelSections';
 
@@ -28,7 +28,7 @@ function useDisplayableModels(): DisplayableModel[] {
     useShallow((s) => ({ models: s.models, preferences: s.preferences, getDisplayableModels: s.getDisplayableModels })),
   );
   const access = useSettingsStore(useShallow((s) => [s.apiMode, s.providerKeys, s.creditBalance]));
-  // eslint-disable-next-line react-hooks/exhaustive-deps
+  // The access fields are spread into the dependencies: they decide usability.
   return useMemo(() => getDisplayableModels(), [models, preferences, getDisplayableModels, ...access]);
 }
 

@@ -1,6 +1,6 @@
 // Which model the selector shows and how its pop-over groups the models. Pure.
-import type { ModelPreference } from '../../api/modelPreferences';
-import type { DisplayableModel } from '../../lib/modelEntries';
+import type { ModelPreference } from '../../../models/api/modelPreferences';
+import type { DisplayableModel } from '../../../models/lib/modelEntries';
 
 const RECENT_MS = 604_800_000;
 const RECENT_LIMIT = 5;

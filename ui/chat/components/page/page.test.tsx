@@ -1,12 +1,12 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
-import { translate } from '../../../frame/i18n/i18n';
+import { translate } from '../../../shared/i18n/i18n';
 import { getDb } from '../../../data/db/database';
-import { installDataHost } from '../../../data/testing/dataHost';
-import type { ModelPreference } from '../../api/modelPreferences';
-import type { DisplayableModel } from '../../lib/modelEntries';
+import { installDataHost } from '../../../test/dataHost';
+import type { ModelPreference } from '../../../models/api/modelPreferences';
+import type { DisplayableModel } from '../../../models/lib/modelEntries';
 import { INITIAL_CHAT_STATE, useChatStore } from '../../stores/chatStore';
-import { INITIAL_MODEL_STATE, useModelStore } from '../../stores/modelStore';
+import { INITIAL_MODEL_STATE, useModelStore } from '../../../models/stores/modelStore';
 import { ChatSidebar } from './ChatSidebar';
 import { groupByDay } from './conversationGroups';
 import { ModelSelector } from './ModelSelector';

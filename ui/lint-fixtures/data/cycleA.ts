@@ -1,0 +1,4 @@
+// lint-expect: import-x/no-cycle
+import { cycleB } from './cycleB';
+
+export const cycleA = () => cycleB;

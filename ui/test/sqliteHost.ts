@@ -1,0 +1,74 @@
+// The host's SQL service for page tests, over a real SQLite engine: the same
+// call names, $N binding and answer shapes, and SQLite's own error texts.
+import BetterSqlite3 from 'better-sqlite3';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import type { FakeHost } from './fakeHost';
+
+export interface SqliteHost {
+  /** Path of the database file (WAL needs a real file). */
+  readonly file: string;
+  /** Direct access for arranging fixtures and checking results. */
+  readonly raw: BetterSqlite3.Database;
+  /** Makes execute fail with the returned text for the statements it matches. */
+  failExecute: (query: string) => string | null;
+  close(): void;
+}
+
+const bindable = (v: unknown) => (v === undefined ? null : typeof v === 'boolean' ? (v ? 1 : 0) : v);
+
+function run(raw: BetterSqlite3.Database, query: string, values: unknown[] = []) {
+  const statement = raw.prepare(query);
+  const params = Object.fromEntries(values.map((v, i) => [String(i + 1), bindable(v)]));
+  return { statement, params };
+}
+
+/** Creates a fresh database file (or opens `file`) and answers the plugin:sql calls of `host` from it. */
+export function installSqliteHost(host: FakeHost, file?: string): SqliteHost {
+  const dir = file ? null : mkdtempSync(join(tmpdir(), 'tvk-db-'));
+  const path = file ?? join(dir!, 'tvk.db');
+  const raw = new BetterSqlite3(path);
+  const fail = (e: unknown): never => {
+    throw e instanceof Error ? e.message : String(e);
+  };
+
+  host.handle('plugin:sql|load', (p) => p.db);
+  host.handle('plugin:sql|execute', (p) => {
+    const injected = sqlite.failExecute(p.query);
+    if (injected !== null) throw injected;
+    try {
+      const { statement, params } = run(raw, p.query, p.values);
+      if (statement.reader) {
+        statement.all(params);
+        return { rowsAffected: 0, lastInsertId: 0 };
+      }
+      const r = statement.run(params);
+      return { rowsAffected: r.changes, lastInsertId: Number(r.lastInsertRowid) };
+    } catch (e) {
+      return fail(e);
+    }
+  });
+  host.handle('plugin:sql|select', (p) => {
+    try {
+      const { statement, params } = run(raw, p.query, p.values);
+      if (statement.reader) return statement.all(params);
+      statement.run(params);
+      return [];
+    } catch (e) {
+      return fail(e);
+    }
+  });
+  host.handle('plugin:sql|close', () => null);
+
+  const sqlite: SqliteHost = {
+    file: path,
+    raw,
+    failExecute: () => null,
+    close: () => {
+      raw.close();
+      if (dir) rmSync(dir, { recursive: true, force: true });
+    },
+  };
+  return sqlite;
+}
