@@ -6,6 +6,7 @@
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$here/../tools/lib/process-groups.sh"
 
 if [[ "${1:-}" != "--inside" ]]; then
   app="$(realpath "${1:-/work/main/build/host/vanto-desktop-command}")"
@@ -16,12 +17,14 @@ if [[ "${1:-}" != "--inside" ]]; then
     command -v "$tool" >/dev/null || { echo "bench: $tool is missing" >&2; exit 2; }
   done
   scratch="$(mktemp -d "${TMPDIR:-/tmp}/tvk-bench.XXXXXX")"
-  trap 'rm -rf "$scratch"' EXIT
+  mark_processes
+  status=0
+  trap 'check_no_leftovers "bench" || status=1; rm -rf "$scratch"; exit "$status"' EXIT
+  trap 'status=130; exit' INT TERM
   mkdir -p "$scratch"/{home,data,config,cache,state,runtime,bin,chromium}
   chmod 700 "$scratch/runtime"
   gcc -O2 -Wall -Wextra -o "$scratch/bin/floor" "$here/floor.c" $(pkg-config --cflags --libs webkit2gtk-4.1)
   gcc -O2 -Wall -Wextra -o "$scratch/bin/firstframe" "$here/firstframe.c" $(pkg-config --cflags --libs x11 xext)
-  status=0
   env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u WEBKIT_DISABLE_DMABUF_RENDERER \
     HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config" \
     XDG_CACHE_HOME="$scratch/cache" XDG_STATE_HOME="$scratch/state" XDG_RUNTIME_DIR="$scratch/runtime" \

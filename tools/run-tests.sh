@@ -7,9 +7,10 @@ tools/setup.sh || exit 1
 
 failed=()
 step() {
-  local name=$1; shift
+  local name=$1 start=$SECONDS; shift
   echo "== $name"
   if ! "$@"; then failed+=("$name"); fi
+  echo "== $name ($((SECONDS - start)) s)"
 }
 
 step "build (release)" tools/build.sh release
@@ -22,8 +23,8 @@ step "release build has no test hooks" tools/check-release.sh build/host/vanto-d
 if [ -x host/fuzz/run.sh ]; then
   step "fuzz smoke" host/fuzz/run.sh "${TVK_FUZZ_SECONDS:-60}"
 fi
-if [ -x tests/e2e/run.sh ]; then
-  step "end-to-end tests" tests/e2e/run.sh build-e2e/host/vanto-desktop-command
+if [ -x tests/e2e/run-shards.sh ]; then
+  step "end-to-end tests" tests/e2e/run-shards.sh build-e2e/host/vanto-desktop-command
 fi
 
 if [ ${#failed[@]} -gt 0 ]; then

@@ -6,6 +6,7 @@
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$here/../../tools/lib/process-groups.sh"
 root="$(cd "$here/../.." && pwd)"
 
 if [[ "${1:-}" != "--inside" ]]; then
@@ -21,7 +22,10 @@ if [[ "${1:-}" != "--inside" ]]; then
     command -v "$tool" >/dev/null || { echo "relay bench: $tool is missing" >&2; exit 2; }
   done
   scratch="$(mktemp -d "${TMPDIR:-/tmp}/tvk-relay.XXXXXX")"
-  trap 'rm -rf "$scratch"' EXIT
+  mark_processes
+  status=0
+  trap 'check_no_leftovers "relay bench" || status=1; rm -rf "$scratch"; exit "$status"' EXIT
+  trap 'status=130; exit' INT TERM
   mkdir -p "$scratch"/{home,data,config,cache,state,runtime,bin}
   chmod 700 "$scratch/runtime"
   # Copies, so that a rebuild during the run changes nothing under it.
@@ -31,7 +35,6 @@ if [[ "${1:-}" != "--inside" ]]; then
     -o "$scratch/bin/floor" "$here/floor.cpp" \
     "$build/host/net/libtvk_net.a" "$build/host/commands/libtvk_commands.a" "$build/host/libtvk_core.a" \
     -lcurl -lssl -lcrypto $(pkg-config --libs gtk+-3.0) -lfmt -lidn2
-  status=0
   env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS \
     HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config" \
     XDG_CACHE_HOME="$scratch/cache" XDG_STATE_HOME="$scratch/state" XDG_RUNTIME_DIR="$scratch/runtime" \

@@ -3,8 +3,6 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <thread>
-
 #include "core/glib_ptr.h"
 #include "shell/event_delivery.h"
 #include "shell/instance_handover.h"

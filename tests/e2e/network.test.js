@@ -39,7 +39,8 @@ describe('network bridge', () => {
     assert.equal(reply.value.status, 201);
     assert.equal(reply.value.body, '{"ok":true}');
     assert.equal(reply.value.headers['x-vanto-test'], 'yes');
-    const [request] = await received();
+    // The page's own start-up calls may land beside it.
+    const [request] = (await received()).filter((r) => r.path === '/api/echo');
     assert.equal(request.method, 'POST');
     assert.equal(request.path, '/api/echo');
     assert.equal(request.body ?? request.bodyText, '{"q":1}');

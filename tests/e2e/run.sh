@@ -5,10 +5,12 @@
 #   tests/e2e/run.sh [BINARY] [TEST FILE...]
 #
 # BINARY defaults to the test-hooks build; TEST FILEs default to every
-# *.test.js here. Exits non-zero when a test fails or the set-up breaks.
+# *.test.js here. Exits non-zero when a test fails, the set-up breaks or a
+# process it started is still running at the end.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$here/../../tools/lib/process-groups.sh"
 
 if [[ "${1:-}" != "--inside" ]]; then
   binary="${1:-$here/../../build-e2e/host/vanto-desktop-command}"
@@ -22,10 +24,12 @@ if [[ "${1:-}" != "--inside" ]]; then
   done
   # Private folders: the tests never see the user's data, and a run starts empty.
   scratch="$(mktemp -d "${TMPDIR:-/tmp}/tvk-e2e.XXXXXX")"
-  trap 'rm -rf "$scratch"' EXIT
+  mark_processes
+  status=0
+  trap 'check_no_leftovers run.sh || status=1; rm -rf "$scratch"; exit "$status"' EXIT
+  trap 'status=130; exit' INT TERM
   mkdir -p "$scratch"/{home,data,config,cache,state,runtime}
   chmod 700 "$scratch/runtime"
-  status=0
   env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS \
     HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config" \
     XDG_CACHE_HOME="$scratch/cache" XDG_STATE_HOME="$scratch/state" XDG_RUNTIME_DIR="$scratch/runtime" \
@@ -35,15 +39,13 @@ if [[ "${1:-}" != "--inside" ]]; then
 fi
 shift
 
-pids=()
 cleanup() {
   local pid
   # The driver's children are hosts it launched; end them with it.
   if [[ -n "${driver_pid:-}" ]]; then
     for pid in $(cat /proc/"$driver_pid"/task/*/children 2>/dev/null); do kill "$pid" 2>/dev/null || true; done
   fi
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  wait 2>/dev/null || true
+  end_groups
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
@@ -52,19 +54,17 @@ log="$TVK_E2E_SCRATCH/logs"
 mkdir -p "$log"
 
 # Xvfb picks a free display itself and writes its number to fd 3.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$log/display" 2>"$log/xvfb.log" &
-pids+=($!)
+start_group Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$log/display" 2>"$log/xvfb.log"
 for _ in $(seq 100); do [[ -s "$log/display" ]] && break; sleep 0.05; done
 [[ -s "$log/display" ]] || { echo "run.sh: Xvfb did not start" >&2; cat "$log/xvfb.log" >&2; exit 2; }
 export DISPLAY=":$(head -n1 "$log/display")"
 
-openbox --sm-disable >"$log/openbox.log" 2>&1 &
-pids+=($!)
+start_group openbox --sm-disable >"$log/openbox.log" 2>&1
 # The secret store the host uses: a throw-away keyring, created and unlocked
 # with a password (an empty one leaves it without a login collection).
 if command -v gnome-keyring-daemon >/dev/null; then
-  printf %s tvk-e2e | gnome-keyring-daemon --foreground --unlock --components=secrets >"$log/keyring.log" 2>&1 &
-  pids+=($!)
+  start_group sh -c 'printf %s tvk-e2e | gnome-keyring-daemon --foreground --unlock --components=secrets' \
+    >"$log/keyring.log" 2>&1
   for _ in $(seq 50); do
     dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
       org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true" && break
@@ -78,10 +78,12 @@ for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep 
 standin_dir="$here/../../tools/standin"
 # The issuer names no port: the page's account site is the default address,
 # which the test-hooks host connects to the stand-in whatever its port.
-(cd "$standin_dir" && exec npx --no-install tsx src/main.ts --state "$TVK_E2E_SCRATCH/standin" \
-  --issuer "https://$(node -e 'console.log(require(process.argv[1]).webHost)' "$here/../../product.json")") \
-  >"$log/standin.out" 2>"$log/standin.log" &
-pids+=($!)
+issuer="https://$(node -e 'console.log(require(process.argv[1]).webHost)' "$here/../../product.json")"
+# npx runs tsx, which runs node: only ending the whole group ends the stand-in.
+cd "$standin_dir"
+start_group npx --no-install tsx src/main.ts --state "$TVK_E2E_SCRATCH/standin" --issuer "$issuer" \
+  >"$log/standin.out" 2>"$log/standin.log"
+cd - >/dev/null
 for _ in $(seq 200); do [[ -s "$log/standin.out" ]] && break; sleep 0.05; done
 [[ -s "$log/standin.out" ]] || { echo "run.sh: the stand-in did not start" >&2; cat "$log/standin.log" >&2; exit 2; }
 ready="$(head -n1 "$log/standin.out")"
@@ -111,9 +113,8 @@ chmod +x "$TVK_E2E_SCRATCH/bin/xdg-open"
 export PATH="$TVK_E2E_SCRATCH/bin:$PATH" TVK_XDG_OPEN_LOG="$log/xdg-open.log"
 
 port="$(node -e 'const s=require("net").createServer().listen(0,"127.0.0.1",()=>{console.log(s.address().port);s.close()})')"
-WebKitWebDriver --host=127.0.0.1 --port="$port" >"$log/webdriver.log" 2>&1 &
+start_group WebKitWebDriver --host=127.0.0.1 --port="$port" >"$log/webdriver.log" 2>&1
 driver_pid=$!
-pids+=("$driver_pid")
 for _ in $(seq 100); do curl -sf "http://127.0.0.1:$port/status" >/dev/null && break; sleep 0.05; done
 curl -sf "http://127.0.0.1:$port/status" >/dev/null || { echo "run.sh: WebKitWebDriver did not start" >&2; cat "$log/webdriver.log" >&2; exit 2; }
 
