@@ -4,7 +4,7 @@ import { useEffect, useRef, useState } from 'react';
 import { useNavigate } from 'react-router';
 import { QUORLAN_PATHS, openExternal } from '../data/settings/siteLinks';
 import { useSettingsStore } from '../data/settings/settingsStore';
-import { listen, takeLaunchDeeplink } from '../bridge/host';
+import { listenDeeplinkReceived, takeLaunchDeeplink } from '../bridge/host';
 import { useI18n } from '../shared/i18n/i18n';
 import { handoffCodeOf } from './deepLink';
 import { ExternalLinkIcon } from './icons';
@@ -30,7 +30,7 @@ function useHandoffOffers(): { offered: string | null; take: () => string | null
     };
     takeLaunchDeeplink().then(consider, () => {});
     let stop: (() => void) | null = null;
-    listen<unknown>('deeplink-received', (e) => consider(e.payload)).then(
+    listenDeeplinkReceived((e) => consider(e.payload)).then(
       (unlisten) => (active ? (stop = unlisten) : unlisten()),
       () => {},
     );

@@ -190,6 +190,11 @@ export function takeLaunchDeeplink(): Promise<string | null> {
   return invoke('take_launch_deeplink');
 }
 
+/** Deep links handed over by a second start while this one runs. */
+export function listenDeeplinkReceived(handler: EventHandler<unknown>): Promise<() => void> {
+  return listen<unknown>('deeplink-received', handler);
+}
+
 /** The host's built-in version text. */
 export function appVersion(): Promise<string> {
   return pluginCall('app', 'version');

@@ -4,10 +4,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { App } from './App';
 import { installDataHost, type DataHost } from '../test/dataHost';
 import { DEFAULT_SETTINGS, useSettingsStore } from '../data/settings/settingsStore';
-import { __resetDesignTokensForTests } from './startup/designTokens';
 import { saveSetting } from '../data/access/settingsTable';
 import * as later from './startup/laterServices';
 import type { UserProfile } from './startup/laterServices';
+import { resetModuleStates } from '../shared/state/moduleState';
 
 // One log for the host's calls and the calls into later services, in order.
 const { log } = vi.hoisted(() => ({ log: [] as string[] }));
@@ -99,7 +99,7 @@ const profile: UserProfile = {
 beforeEach(() => {
   log.length = 0;
   vi.clearAllMocks();
-  __resetDesignTokensForTests();
+  resetModuleStates('designTokens');
   useSettingsStore.setState(DEFAULT_SETTINGS);
   document.documentElement.className = 'dark';
   data = installDataHost();

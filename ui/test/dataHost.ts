@@ -3,9 +3,9 @@
 import { installFakeHost, type FakeHost } from './fakeHost';
 import type { ApiRequest, ApiResponse } from '../bridge/host';
 import { EXPIRES_AT_ITEM } from '../data/auth/tokens';
-import { __resetDbForTests } from '../data/db/database';
 import { installCredentialHost, type CredentialHost } from './credentialHost';
 import { installSqliteHost, type SqliteHost } from './sqliteHost';
+import { resetModuleStates } from '../shared/state/moduleState';
 
 export interface DataHost {
   host: FakeHost;
@@ -18,7 +18,7 @@ export interface DataHost {
 }
 
 export function installDataHost(credentials: Record<string, string> = {}): DataHost {
-  __resetDbForTests();
+  resetModuleStates('database');
   localStorage.clear();
   // A signed-in test user's access token is good for another hour.
   if (credentials.AUTH_TOKEN) localStorage.setItem(EXPIRES_AT_ITEM, String(Date.now() + 3_600_000));

@@ -12,8 +12,8 @@ import { useStreamingStore } from '../chat/stores/streamingStore';
 import type { DisplayableModel } from '../models/lib/modelEntries';
 import { __resetStreamForTests } from '../chat/send/streamAnswer';
 import { __resetSendForTests } from '../chat/send/sendMessage';
-import { __resetSendSourcesForTests } from '../chat/send/sendSources';
 import { useSaveStatusStore } from '../chat/send/saveAnswer';
+import { resetModuleStates } from '../shared/state/moduleState';
 
 export const GATEWAY = 'https://api.quorlan.example';
 export const MODEL: DisplayableModel = {
@@ -75,7 +75,7 @@ export function resetSendHarness(h: SendHarness): void {
   useSaveStatusStore.setState({ status: null });
   __resetStreamForTests();
   __resetSendForTests();
-  __resetSendSourcesForTests();
+  resetModuleStates('sendSources');
   vi.useRealTimers();
   vi.restoreAllMocks();
   h.sqlite.close();

@@ -1,9 +1,9 @@
 import '@testing-library/jest-dom/vitest';
 import { cleanup } from '@testing-library/react';
 import { afterEach } from 'vitest';
-import { __setTransportForTests } from '../bridge/host';
+import { resetPageState } from './resetState';
 
 afterEach(() => {
   cleanup();
-  __setTransportForTests(null);
+  resetPageState();
 });

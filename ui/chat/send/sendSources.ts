@@ -1,6 +1,7 @@
 // What the send reads from features that come later (the knowledge base's
 // pinned documents, the billing settings). Until they are wired in, there is
 // no pinned content and the billing settings cannot be read.
+import { moduleState } from '../../shared/state/moduleState';
 
 export interface SendSources {
   getPinnedContent(): Promise<string>;
@@ -15,16 +16,12 @@ const NONE: SendSources = {
   },
 };
 
-let sources: SendSources = NONE;
+const state = moduleState('sendSources', () => ({ sources: NONE }));
 
 export function setSendSources(next: Partial<SendSources>): void {
-  sources = { ...sources, ...next };
+  state.setState((s) => ({ sources: { ...s.sources, ...next } }));
 }
 
 export function sendSources(): SendSources {
-  return sources;
-}
-
-export function __resetSendSourcesForTests(): void {
-  sources = NONE;
+  return state.getState().sources;
 }

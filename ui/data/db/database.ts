@@ -2,6 +2,7 @@
 // opened once per window with the schema brought up to date first.
 import { sqlExecute, sqlLoad, sqlSelect, type SqlExecuteResult, type SqlRow } from '../../bridge/host';
 import { ensureSchema } from './schema';
+import { moduleState } from '../../shared/state/moduleState';
 
 export const DB_NAME = 'sqlite:tvk.db';
 
@@ -19,23 +20,27 @@ export class Database {
 
 const PRAGMAS = ['PRAGMA foreign_keys = ON', 'PRAGMA journal_mode = WAL', 'PRAGMA busy_timeout = 10000'];
 
-let handle: Database | null = null;
-let opening: Promise<Database> | null = null;
+const state = moduleState('database', () => ({
+  handle: null as Database | null,
+  opening: null as Promise<Database> | null,
+}));
 
 /** The handle with the schema ready; concurrent first callers share one opening. */
 export function getDb(): Promise<Database> {
-  if (opening) return opening;
-  opening = open();
+  const held = state.getState().opening;
+  if (held) return held;
+  const opening = open();
+  state.setState({ opening });
   // A failed load leaves no handle, so the next call starts again.
   opening.catch(() => {
-    if (!handle) opening = null;
+    if (!state.getState().handle) state.setState({ opening: null });
   });
   return opening;
 }
 
 async function open(): Promise<Database> {
   const db = new Database(await sqlLoad(DB_NAME));
-  handle = db;
+  state.setState({ handle: db });
   for (const pragma of PRAGMAS) {
     try {
       await db.execute(pragma);
@@ -47,13 +52,7 @@ async function open(): Promise<Database> {
     await ensureSchema(db);
   } finally {
     // Whatever the schema run did, later calls get the held handle at once.
-    opening = Promise.resolve(db);
+    state.setState({ opening: Promise.resolve(db) });
   }
   return db;
-}
-
-/** Test seam: forgets the held handle so the next getDb opens afresh. */
-export function __resetDbForTests(): void {
-  handle = null;
-  opening = null;
 }

@@ -1,14 +1,15 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '../../test/fakeHost';
 import { installSqliteHost, type SqliteHost } from '../../test/sqliteHost';
-import { __resetDbForTests, getDb } from './database';
+import { getDb } from './database';
 import { compareDbVersions } from './schema';
+import { resetModuleStates } from '../../shared/state/moduleState';
 
 let host: FakeHost;
 let sqlite: SqliteHost;
 
 beforeEach(() => {
-  __resetDbForTests();
+  resetModuleStates('database');
   host = installFakeHost();
   sqlite = installSqliteHost(host);
 });
@@ -94,7 +95,7 @@ describe('a fresh database', () => {
 
   it('runs a second time against an up-to-date file without change', async () => {
     await getDb();
-    __resetDbForTests();
+    resetModuleStates('database');
     await getDb();
     expect(columns('messages')).toHaveLength(34);
     expect(setting('DB_VERSION')).toBe('1.11.0');
@@ -143,7 +144,7 @@ describe('migration', () => {
 
     // The next start finishes the job.
     sqlite.failExecute = () => null;
-    __resetDbForTests();
+    resetModuleStates('database');
     await getDb();
     expect(columns('messages')).toContain('bonus_burn');
     expect(setting('DB_VERSION')).toBe('1.11.0');
@@ -180,7 +181,7 @@ describe('retention', () => {
     outbox.run('gave-up-6d', 6, `${day('-6 days')}T12:00:00.000Z`);
     outbox.run('pending-old', 5, '2000-01-01T00:00:00.000Z');
 
-    __resetDbForTests();
+    resetModuleStates('database');
     await getDb();
     expect(sqlite.raw.prepare('SELECT id FROM audit_log').all()).toEqual([{ id: 'on-cutoff' }]);
     expect(sqlite.raw.prepare('SELECT id FROM outbox ORDER BY id').all()).toEqual([{ id: 'gave-up-6d' }, { id: 'pending-old' }]);

@@ -1,9 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { __resetDbForTests, getDb } from '../db/database';
+import { getDb } from '../db/database';
 import { useSettingsStore } from '../settings/settingsStore';
 import { answer, installDataHost, type DataHost } from '../../test/dataHost';
 import {
-  __resetOutboxForTests,
   countGaveUpOutbox,
   countPendingOutbox,
   enqueueOutbox,
@@ -13,6 +12,7 @@ import {
   startOutboxWorker,
   type OutboxRequest,
 } from './outbox';
+import { resetModuleStates } from '../../shared/state/moduleState';
 
 let data: DataHost;
 const SITE = 'https://127.0.0.1:8443';
@@ -20,7 +20,7 @@ const MINUTE = 60_000;
 
 beforeEach(async () => {
   data = installDataHost({ AUTH_TOKEN: 'tok-1' });
-  __resetOutboxForTests();
+  resetModuleStates('outbox');
   useSettingsStore.setState({ authUrl: `${SITE}/api/auth` });
   await getDb();
   vi.spyOn(console, 'warn').mockImplementation(() => {});
@@ -258,8 +258,7 @@ describe('rows survive a restart', () => {
     data.respond = () => answer(503);
     await sendOrEnqueue(theme('dark'));
     // A new window over the same file.
-    __resetDbForTests();
-    __resetOutboxForTests();
+    resetModuleStates('database', 'outbox');
     data.respond = () => answer(200);
     await processOutbox();
     expect(data.requests).toHaveLength(2);

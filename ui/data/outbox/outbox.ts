@@ -5,6 +5,7 @@ import { sendHttpRequest } from '../../bridge/host';
 import { getAccessToken } from '../auth/accessToken';
 import { getDb } from '../db/database';
 import { siteOrigin } from '../settings/siteLinks';
+import { moduleState } from '../../shared/state/moduleState';
 
 export interface OutboxRequest {
   /** An absolute http(s) address or a path on the account site. */
@@ -139,14 +140,15 @@ export async function deliverOutboxRow(row: OutboxRow): Promise<DeliveryResult> 
   return 'retry';
 }
 
-let passRunning: Promise<void> | null = null;
+const state = moduleState('outbox', () => ({ passRunning: null as Promise<void> | null, workerStarted: false }));
 
 /** One delivery pass over the due rows, oldest first; at most one per window at a time. */
 export function processOutbox(): Promise<void> {
-  if (passRunning) return Promise.resolve();
-  passRunning = runPass().finally(() => {
-    passRunning = null;
+  if (state.getState().passRunning) return Promise.resolve();
+  const passRunning = runPass().finally(() => {
+    state.setState({ passRunning: null });
   });
+  state.setState({ passRunning });
   return passRunning;
 }
 
@@ -183,12 +185,11 @@ async function runPass(): Promise<void> {
   }
 }
 
-let workerStarted = false;
 
 /** Runs a pass now, every minute, and when the window becomes visible or gains the focus. */
 export function startOutboxWorker(): void {
-  if (workerStarted) return;
-  workerStarted = true;
+  if (state.getState().workerStarted) return;
+  state.setState({ workerStarted: true });
   const pass = () => {
     processOutbox().catch((e) => console.warn('[outbox] pass failed:', e));
   };
@@ -233,10 +234,4 @@ export async function countGaveUpOutbox(): Promise<number> {
   const db = await getDb();
   const rows = await db.select<{ n: number }>('SELECT COUNT(*) AS n FROM outbox WHERE attempts >= $1', [OUTBOX_MAX_ATTEMPTS]);
   return rows[0]?.n ?? 0;
-}
-
-/** Test seam: forgets this window's worker and running pass. */
-export function __resetOutboxForTests(): void {
-  workerStarted = false;
-  passRunning = null;
 }

@@ -3,12 +3,12 @@ import type { ApiRequest, ApiResponse } from '../../bridge/host';
 import { installFakeHost, type FakeHost } from '../../test/fakeHost';
 import { DEFAULT_SETTINGS, useSettingsStore } from '../../data/settings/settingsStore';
 import {
-  __resetDesignTokensForTests,
   applyDesignTokens,
   bootstrapDesignTokens,
   designTokensUrl,
   installDesignTokensFocusSync,
 } from './designTokens';
+import { resetModuleStates } from '../../shared/state/moduleState';
 
 const MINUTE = 60_000;
 const root = document.documentElement.style;
@@ -25,7 +25,7 @@ const json = (value: unknown, headers: Record<string, string> = {}): ApiResponse
 });
 
 beforeEach(() => {
-  __resetDesignTokensForTests();
+  resetModuleStates('designTokens');
   document.documentElement.removeAttribute('style');
   useSettingsStore.setState(DEFAULT_SETTINGS);
   host = installFakeHost();

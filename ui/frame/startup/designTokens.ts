@@ -3,6 +3,7 @@
 import { sendHttpRequest } from '../../bridge/host';
 import { useSettingsStore } from '../../data/settings/settingsStore';
 import { originOf } from '../../data/settings/siteLinks';
+import { moduleState } from '../../shared/state/moduleState';
 
 export interface DesignTokenCache {
   tokens: Record<string, unknown>;
@@ -15,8 +16,7 @@ export const DESIGN_TOKENS_FOCUS_GAP_MS = 300_000;
 const TOKEN_NAME = /^vanto(-[a-z0-9]+){1,3}$/;
 const TOKENS_PATH = '/api/design-tokens?app=tvk';
 
-let cache: DesignTokenCache | null = null;
-let lastFocusCheckMs = 0;
+const state = moduleState('designTokens', () => ({ cache: null as DesignTokenCache | null, lastFocusCheckMs: 0 }));
 
 export function designTokensUrl(authUrl: string): string {
   return `${originOf(authUrl)}${TOKENS_PATH}`;
@@ -68,26 +68,21 @@ export function applyDesignTokens(tokens: Record<string, unknown>): void {
 }
 
 export async function bootstrapDesignTokens(): Promise<void> {
-  const next = await fetchDesignTokens(cache);
+  const next = await fetchDesignTokens(state.getState().cache);
   if (!next) return;
-  cache = next;
+  state.setState({ cache: next });
   applyDesignTokens(next.tokens);
 }
 
 export function installDesignTokensFocusSync(): () => void {
   const onFocus = () => {
     const now = Date.now();
-    if (now - lastFocusCheckMs < DESIGN_TOKENS_FOCUS_GAP_MS) return;
-    lastFocusCheckMs = now;
+    if (now - state.getState().lastFocusCheckMs < DESIGN_TOKENS_FOCUS_GAP_MS) return;
+    state.setState({ lastFocusCheckMs: now });
+    const { cache } = state.getState();
     if (cache && now - cache.fetchedAtMs < DESIGN_TOKENS_TTL_MS) return;
     void bootstrapDesignTokens();
   };
   window.addEventListener('focus', onFocus);
   return () => window.removeEventListener('focus', onFocus);
-}
-
-/** Test seam: forgets the cache and the last focus check. */
-export function __resetDesignTokensForTests(): void {
-  cache = null;
-  lastFocusCheckMs = 0;
 }

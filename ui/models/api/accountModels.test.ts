@@ -2,7 +2,6 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DEFAULT_SETTINGS, useSettingsStore } from '../../data/settings/settingsStore';
 import { answer, installDataHost, type DataHost } from '../../test/dataHost';
 import {
-  __resetAllowedModelsForTests,
   fetchAllowedModels,
   fetchAllowedModelsRich,
   getCachedAllowedModels,
@@ -12,6 +11,7 @@ import {
   type AllowedModelRich,
 } from './allowedModels';
 import { fetchModelPreferences, normaliseModelPreference, saveModelPreferences, touchModel } from './modelPreferences';
+import { resetModuleStates } from '../../shared/state/moduleState';
 
 let data: DataHost;
 const SITE = 'https://quorlan.example';
@@ -19,7 +19,7 @@ const SITE = 'https://quorlan.example';
 beforeEach(() => {
   data = installDataHost({ AUTH_TOKEN: 'access-1' });
   useSettingsStore.setState({ authUrl: `${SITE}/api/auth` });
-  __resetAllowedModelsForTests();
+  resetModuleStates('allowedModels');
   vi.spyOn(console, 'warn').mockImplementation(() => {});
   vi.spyOn(console, 'debug').mockImplementation(() => {});
 });

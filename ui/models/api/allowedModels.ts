@@ -1,6 +1,7 @@
 // Which catalogue models the signed-in user's account may use, in the short
 // form for the model store and the rich form for the provider settings.
 import { authorizedRequest } from '../../data/settings/authorizedRequest';
+import { moduleState } from '../../shared/state/moduleState';
 
 export interface AllowedModelMeta {
   id: string;
@@ -55,9 +56,11 @@ export interface ProviderGroup {
 export const ALLOWED_MODELS_FRESH_MS = 300_000;
 export const ALLOWED_MODELS_RICH_FRESH_MS = 30_000;
 
-let cached: { result: AllowedModelsResult; at: number } | null = null;
-let richCached: { list: AllowedModelsRichList; at: number } | null = null;
-let shapeLogged = false;
+const state = moduleState('allowedModels', () => ({
+  cached: null as { result: AllowedModelsResult; at: number } | null,
+  richCached: null as { list: AllowedModelsRichList; at: number } | null,
+  shapeLogged: false,
+}));
 
 const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
 
@@ -108,6 +111,7 @@ export function normaliseAllowedModels(reply: unknown): AllowedModelsResult | nu
 }
 
 export async function fetchAllowedModels(app = 'tvk'): Promise<AllowedModelsResult | null> {
+  const { cached } = state.getState();
   if (cached && Date.now() - cached.at < ALLOWED_MODELS_FRESH_MS) return cached.result;
   let answer;
   try {
@@ -128,8 +132,8 @@ export async function fetchAllowedModels(app = 'tvk'): Promise<AllowedModelsResu
     console.warn('[allowedModels] parse error, treating as no filter:', e);
     return null;
   }
-  if (!shapeLogged) {
-    shapeLogged = true;
+  if (!state.getState().shapeLogged) {
+    state.setState({ shapeLogged: true });
     console.debug('[allowedModels] RO1 raw shape:', isRecord(reply) ? Object.keys(reply) : typeof reply);
   }
   const result = normaliseAllowedModels(reply);
@@ -139,17 +143,17 @@ export async function fetchAllowedModels(app = 'tvk'): Promise<AllowedModelsResu
     );
     return null;
   }
-  cached = { result, at: Date.now() };
+  state.setState({ cached: { result, at: Date.now() } });
   return result;
 }
 
 export function invalidateAllowedModels(): void {
-  cached = null;
+  state.setState({ cached: null });
 }
 
 /** The last successful result, fresh or not. */
 export function getCachedAllowedModels(): AllowedModelsResult | null {
-  return cached?.result ?? null;
+  return state.getState().cached?.result ?? null;
 }
 
 const PROVIDER_TYPES: readonly ProviderType[] = ['llm', 'proxy', 'aggregator'];
@@ -186,6 +190,7 @@ function richModel(o: Record<string, unknown>): AllowedModelRich {
 }
 
 export async function fetchAllowedModelsRich(force = false): Promise<AllowedModelsRichList | null> {
+  const { richCached } = state.getState();
   if (!force && richCached && Date.now() - richCached.at < ALLOWED_MODELS_RICH_FRESH_MS) return richCached.list;
   try {
     const answer = await authorizedRequest('/api/me/allowed-models?app=tvk', 'GET');
@@ -206,7 +211,7 @@ export async function fetchAllowedModelsRich(force = false): Promise<AllowedMode
       count: models.length,
       fetched_at: textOr(member(r, 'fetched_at', 'fetchedAt'), new Date().toISOString()),
     };
-    richCached = { list, at: Date.now() };
+    state.setState({ richCached: { list, at: Date.now() } });
     return list;
   } catch (e) {
     console.warn('[providersApi] fetchAllowedModelsRich failed:', e);
@@ -215,7 +220,7 @@ export async function fetchAllowedModelsRich(force = false): Promise<AllowedMode
 }
 
 export function invalidateAllowedModelsRich(): void {
-  richCached = null;
+  state.setState({ richCached: null });
 }
 
 export function groupByProvider(models: AllowedModelRich[]): ProviderGroup[] {
@@ -234,10 +239,4 @@ export function groupByProvider(models: AllowedModelRich[]): ProviderGroup[] {
     g.models.sort((a, b) => a.sort_order - b.sort_order || a.display_name.localeCompare(b.display_name));
   }
   return list.sort((a, b) => a.provider_name.localeCompare(b.provider_name));
-}
-
-export function __resetAllowedModelsForTests(): void {
-  cached = null;
-  richCached = null;
-  shapeLogged = false;
 }

@@ -3,7 +3,6 @@ import { answer, installDataHost, type DataHost } from '../../test/dataHost';
 import type { ApiResponse } from '../../bridge/host';
 import { DEFAULT_SETTINGS, useSettingsStore } from '../../data/settings/settingsStore';
 import {
-  __resetCatalogForTests,
   catalogBaseUrl,
   getCatalog,
   getCategories,
@@ -16,6 +15,7 @@ import {
   refresh,
 } from './catalog';
 import { TEST_CATALOG } from '../../test/testCatalog';
+import { resetModuleStates } from '../../shared/state/moduleState';
 
 let data: DataHost;
 const BOOTSTRAP = 'https://quorlan.example/api/catalog/v1/bootstrap?app=tvk';
@@ -24,7 +24,7 @@ const ok = (body: unknown = TEST_CATALOG, etag?: string): ApiResponse => ({ stat
 beforeEach(() => {
   data = installDataHost();
   useSettingsStore.setState({ authUrl: 'https://quorlan.example/api/auth' });
-  __resetCatalogForTests();
+  resetModuleStates('catalog');
   vi.spyOn(console, 'warn').mockImplementation(() => {});
 });
 afterEach(() => {

@@ -4,6 +4,7 @@
 import { DEFAULT_AUTH_URL } from '../../data/defaults';
 import { useSettingsStore } from '../../data/settings/settingsStore';
 import { httpRequest } from './httpRequest';
+import { moduleState } from '../../shared/state/moduleState';
 
 export interface CatalogProvider {
   id: string;
@@ -48,7 +49,7 @@ interface CatalogEntry {
 export const CATALOG_APP = 'tvk';
 export const CATALOG_FRESH_MS = 900_000;
 
-let entry: CatalogEntry | null = null;
+const state = moduleState('catalog', () => ({ entry: null as CatalogEntry | null }));
 
 /** The catalogue service's base: the sign-in address with its "/auth" end replaced. */
 export function catalogBaseUrl(): string {
@@ -95,12 +96,13 @@ async function fetchCatalogBootstrap(cache: CatalogEntry | null, revalidate: boo
 }
 
 async function load(revalidate: boolean): Promise<CatalogBootstrap | null> {
-  const next = await fetchCatalogBootstrap(entry, revalidate);
-  if (next) entry = next;
-  return entry?.data ?? null;
+  const next = await fetchCatalogBootstrap(state.getState().entry, revalidate);
+  if (next) state.setState({ entry: next });
+  return state.getState().entry?.data ?? null;
 }
 
 export async function getCatalog(): Promise<CatalogBootstrap | null> {
+  const { entry } = state.getState();
   if (entry && Date.now() - entry.fetchedAtMs < CATALOG_FRESH_MS) return entry.data;
   return load(true);
 }
@@ -139,8 +141,4 @@ export async function getProviderBaseURL(providerId: string): Promise<string | n
 
 export async function getDefaultModelForProvider(providerId: string): Promise<string | null> {
   return (await getDefaults())[providerId] || null;
-}
-
-export function __resetCatalogForTests(): void {
-  entry = null;
 }

@@ -2,11 +2,11 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DEFAULT_SETTINGS, useSettingsStore } from '../../data/settings/settingsStore';
 import { answer, installDataHost, type DataHost } from '../../test/dataHost';
 import type { ApiRequest, ApiResponse } from '../../bridge/host';
-import { __resetCatalogForTests } from './catalog';
 import { chatCompletion, parseJsonBody, type ChatCompletionMessage } from './chatCompletion';
 import { buildVantoProxyHeaders, isGatewayAddress } from './gatewayAuth';
-import { __resetProviderDetectionForTests, detectProvider, matchProviderByKey } from './providerDetection';
+import { detectProvider, matchProviderByKey } from './providerDetection';
 import { TEST_CATALOG } from '../../test/testCatalog';
+import { resetModuleStates } from '../../shared/state/moduleState';
 
 let data: DataHost;
 let catalog = TEST_CATALOG;
@@ -15,8 +15,7 @@ let chat: (req: ApiRequest) => ApiResponse;
 beforeEach(() => {
   data = installDataHost();
   useSettingsStore.setState({ authUrl: 'https://quorlan.example/api/auth' });
-  __resetCatalogForTests();
-  __resetProviderDetectionForTests();
+  resetModuleStates('catalog', 'providerDetection');
   catalog = TEST_CATALOG;
   chat = () => answer(200, JSON.stringify({ id: 'c1', choices: [] }));
   data.respond = (req) =>
@@ -65,15 +64,15 @@ describe('provider detection', () => {
       '[api] detectProvider: unknown key prefix, no match in catalog. Set provider manually in Settings → Providers.',
     );
     catalog = { ...TEST_CATALOG, providers: [...TEST_CATALOG.providers, { id: 'z', display_name: 'Z', api_base_url: 'https://z', api_key_prefix: 'zz' }] };
-    __resetCatalogForTests();
+    resetModuleStates('catalog');
     expect(await detectProvider('zzz')).toBeNull();
 
-    __resetProviderDetectionForTests();
+    resetModuleStates('providerDetection');
     for (let i = 0; i < 50; i++) await detectProvider(`sk-${i}`);
     await detectProvider('sk-0'); // now the newest
     await detectProvider('sk-new'); // drops sk-1
     const before = data.requests.length;
-    __resetCatalogForTests();
+    resetModuleStates('catalog');
     await detectProvider('sk-0');
     expect(data.requests.length).toBe(before);
     await detectProvider('sk-1');

@@ -1,8 +1,9 @@
 // Which provider an API key belongs to, from the catalogue's key patterns.
 import { getProviders } from './catalog';
+import { moduleState } from '../../shared/state/moduleState';
 
 const CACHE_LIMIT = 50;
-const detected = new Map<string, string | null>();
+const state = moduleState('providerDetection', () => ({ detected: new Map<string, string | null>() }));
 
 export async function matchProviderByKey(key: string): Promise<string | null> {
   if (!key) return null;
@@ -25,6 +26,7 @@ export async function matchProviderByKey(key: string): Promise<string | null> {
 
 export async function detectProvider(key: string): Promise<string | null> {
   if (!key) return null;
+  const { detected } = state.getState();
   if (detected.has(key)) {
     const cached = detected.get(key) ?? null;
     detected.delete(key);
@@ -38,8 +40,4 @@ export async function detectProvider(key: string): Promise<string | null> {
   if (detected.size >= CACHE_LIMIT) detected.delete(detected.keys().next().value as string);
   detected.set(key, provider);
   return provider;
-}
-
-export function __resetProviderDetectionForTests(): void {
-  detected.clear();
 }

@@ -4,11 +4,11 @@ import { getDb } from '../../data/db/database';
 import { DEFAULT_SETTINGS, useSettingsStore } from '../../data/settings/settingsStore';
 import { answer, installDataHost, type DataHost } from '../../test/dataHost';
 import type { ApiRequest, ApiResponse } from '../../bridge/host';
-import { __resetAllowedModelsForTests, fetchAllowedModels } from '../api/allowedModels';
-import { __resetCatalogForTests } from '../api/catalog';
+import { fetchAllowedModels } from '../api/allowedModels';
 import { pollCatalogVersion, startCatalogVersionPolling, stopCatalogVersionPolling } from '../api/catalogVersionPoller';
 import { TEST_CATALOG } from '../../test/testCatalog';
 import { INITIAL_MODEL_STATE, useModelStore } from './modelStore';
+import { resetModuleStates } from '../../shared/state/moduleState';
 
 let data: DataHost;
 let routes: Record<string, (req: ApiRequest) => ApiResponse>;
@@ -17,8 +17,7 @@ beforeEach(async () => {
   data = installDataHost({ AUTH_TOKEN: 'access-1' });
   await getDb();
   useSettingsStore.setState({ authUrl: 'https://quorlan.example/api/auth', creditBalance: 5 });
-  __resetCatalogForTests();
-  __resetAllowedModelsForTests();
+  resetModuleStates('catalog', 'allowedModels');
   routes = {};
   data.respond = (req) => {
     const path = new URL(req.url).pathname;
