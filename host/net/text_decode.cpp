@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <cerrno>
 #include <iterator>
+#include <map>
+#include <mutex>
+#include <utility>
 
 namespace tvk::net {
 
@@ -52,25 +56,109 @@ constexpr Label kLabels[] = {
 
 // The iconv charset for each encoding that iconv decodes. Where the Standard
 // means a superset of the named set, the superset.
-struct IconvName {
-  std::string_view name;
-  const char* charset;
-};
-
-constexpr IconvName kIconvNames[] = {
-    {"IBM866", "IBM866"},           {"ISO-8859-2", "ISO-8859-2"},   {"ISO-8859-3", "ISO-8859-3"},
-    {"ISO-8859-4", "ISO-8859-4"},   {"ISO-8859-5", "ISO-8859-5"},   {"ISO-8859-6", "ISO-8859-6"},
-    {"ISO-8859-7", "ISO-8859-7"},   {"ISO-8859-8", "ISO-8859-8"},   {"ISO-8859-8-I", "ISO-8859-8"},
-    {"ISO-8859-10", "ISO-8859-10"}, {"ISO-8859-13", "ISO-8859-13"}, {"ISO-8859-14", "ISO-8859-14"},
-    {"ISO-8859-15", "ISO-8859-15"}, {"ISO-8859-16", "ISO-8859-16"}, {"KOI8-R", "KOI8-R"},
-    {"KOI8-U", "KOI8-RU"},          {"macintosh", "MACINTOSH"},     {"windows-874", "CP874"},
-    {"windows-1250", "CP1250"},     {"windows-1251", "CP1251"},     {"windows-1253", "CP1253"},
-    {"windows-1254", "CP1254"},     {"windows-1255", "CP1255"},     {"windows-1256", "CP1256"},
-    {"windows-1257", "CP1257"},     {"windows-1258", "CP1258"},     {"x-mac-cyrillic", "MAC-CYRILLIC"},
-    {"GBK", "GB18030"},             {"gb18030", "GB18030"},         {"Big5", "BIG5-HKSCS"},
-    {"EUC-JP", "EUC-JP"},           {"ISO-2022-JP", "ISO-2022-JP"}, {"Shift_JIS", "CP932"},
+constexpr std::pair<std::string_view, const char*> kMultiByte[] = {
+    {"GBK", "GB18030"},       {"gb18030", "GB18030"},         {"Big5", "BIG5-HKSCS"},
+    {"EUC-JP", "EUC-JP"},     {"ISO-2022-JP", "ISO-2022-JP"}, {"Shift_JIS", "CP932"},
     {"EUC-KR", "CP949"},
 };
+
+// Single-byte encodings decode through a table of their upper half, read
+// from iconv once, with the Standard's few differences from iconv's sets.
+struct SingleByte {
+  std::string_view name;
+  const char* charset;
+  std::initializer_list<std::pair<unsigned char, std::uint32_t>> differences;
+};
+
+const SingleByte kSingleByte[] = {
+    {"IBM866", "IBM866", {}},
+    {"ISO-8859-2", "ISO-8859-2", {}},
+    {"ISO-8859-3", "ISO-8859-3", {}},
+    {"ISO-8859-4", "ISO-8859-4", {}},
+    {"ISO-8859-5", "ISO-8859-5", {}},
+    {"ISO-8859-6", "ISO-8859-6", {}},
+    {"ISO-8859-7", "ISO-8859-7", {}},
+    {"ISO-8859-8", "ISO-8859-8", {}},
+    {"ISO-8859-8-I", "ISO-8859-8", {}},
+    {"ISO-8859-10", "ISO-8859-10", {}},
+    {"ISO-8859-13", "ISO-8859-13", {}},
+    {"ISO-8859-14", "ISO-8859-14", {}},
+    {"ISO-8859-15", "ISO-8859-15", {}},
+    {"ISO-8859-16", "ISO-8859-16", {}},
+    {"KOI8-R", "KOI8-R", {}},
+    {"KOI8-U", "KOI8-U", {}},
+    {"macintosh", "MACINTOSH", {{0xC6, 0x2206}, {0xF0, 0xF8FF}}},
+    {"windows-874", "CP874", {{0xDB, 0xF8C1}, {0xDC, 0xF8C2}, {0xDD, 0xF8C3}, {0xDE, 0xF8C4},
+                              {0xFC, 0xF8C5}, {0xFD, 0xF8C6}, {0xFE, 0xF8C7}, {0xFF, 0xF8C8}}},
+    {"windows-1250", "CP1250", {}},
+    {"windows-1251", "CP1251", {}},
+    {"windows-1253", "CP1253", {{0xAA, 0x00AA}}},
+    {"windows-1254", "CP1254", {}},
+    {"windows-1255", "CP1255", {}},
+    {"windows-1256", "CP1256", {}},
+    {"windows-1257", "CP1257", {}},
+    {"windows-1258", "CP1258", {}},
+    {"x-mac-cyrillic", "MAC-CYRILLIC", {{0xFF, 0x20AC}}},
+};
+
+using UpperHalf = std::array<std::uint32_t, 128>;
+
+std::uint32_t first_code_point(std::string_view utf8) {
+  std::uint32_t cp = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    auto c = static_cast<unsigned char>(utf8[i]);
+    cp = i == 0 ? (c < 0x80 ? c : c < 0xE0 ? c & 0x1F : c < 0xF0 ? c & 0x0F : c & 0x07) : cp << 6 | (c & 0x3F);
+  }
+  return cp;
+}
+
+UpperHalf read_upper_half(const SingleByte& encoding) {
+  UpperHalf table;
+  table.fill(kReplacement);
+  iconv_t cd = iconv_open("UTF-8", encoding.charset);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return table;
+  for (unsigned b = 0x80; b <= 0xFF; ++b) {
+    char in = static_cast<char>(b);
+    char out[8];
+    char* from = &in;
+    char* to = out;
+    std::size_t from_left = 1, to_left = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    // windows-1255 and -1258 hold a letter back for a combining mark that
+    // may follow; the second call lets it out.
+    if (iconv(cd, &from, &from_left, &to, &to_left) != static_cast<std::size_t>(-1) &&
+        iconv(cd, nullptr, nullptr, &to, &to_left) != static_cast<std::size_t>(-1) && to != out) {
+      table[b - 0x80] = first_code_point(std::string_view(out, static_cast<std::size_t>(to - out)));
+    } else if (encoding.name.starts_with("windows-") && b < 0xA0) {
+      table[b - 0x80] = b;  // the Standard keeps the C1 controls where Windows has no character
+    }
+  }
+  iconv_close(cd);
+  for (auto [b, cp] : encoding.differences) table[b - 0x80] = cp;
+  return table;
+}
+
+std::string decode_with_table(std::string_view bytes, const SingleByte& encoding) {
+  static std::mutex mutex;
+  static std::map<std::string_view, UpperHalf> tables;
+  const UpperHalf* table = nullptr;
+  {
+    std::lock_guard lock(mutex);
+    auto found = tables.find(encoding.name);
+    if (found == tables.end()) found = tables.emplace(encoding.name, read_upper_half(encoding)).first;
+    table = &found->second;  // entries of a map never move
+  }
+  std::string out;
+  out.reserve(bytes.size());
+  for (unsigned char b : bytes) {
+    if (b < 0x80) {
+      out += static_cast<char>(b);
+    } else {
+      append_code_point(out, (*table)[b - 0x80]);
+    }
+  }
+  return out;
+}
 
 // The encoding's name for a label; UTF-8 for a label we do not know.
 std::string_view encoding_for_label(std::string_view raw) {
@@ -253,8 +341,10 @@ std::string decode_text(std::string_view bytes, std::string_view label) {
   if (name == "windows-1252") return decode_single_byte(bytes, false);
   if (name == "x-user-defined") return decode_single_byte(bytes, true);
   if (name == "replacement") return bytes.empty() ? std::string() : std::string("\xEF\xBF\xBD");
-  for (const auto& entry : kIconvNames)
-    if (entry.name == name) return decode_with_iconv(bytes, entry.charset);
+  for (const auto& entry : kSingleByte)
+    if (entry.name == name) return decode_with_table(bytes, entry);
+  for (const auto& [multi_byte, charset] : kMultiByte)
+    if (multi_byte == name) return decode_with_iconv(bytes, charset);
   return utf8_lossy(bytes);
 }
 

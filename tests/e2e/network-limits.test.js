@@ -38,7 +38,6 @@ const samples = [
   ['windows-874', [0xa1, 0xc1]],
   ['macintosh', [0x80, 0x8e, 0xa5]],
   ['x-mac-cyrillic', [0x80, 0xdf, 0xe0]],
-  ['windows-1252', [0x80, 0x93, 0xe9]],
   ['shift_jis', [0x93, 0xfa, 0x96, 0x7b, 0x87, 0x40]],
   ['euc-jp', [0xc6, 0xfc, 0xcb, 0xdc]],
   ['iso-2022-jp', [0x1b, 0x24, 0x42, 0x46, 0x7c, 0x4b, 0x5c, 0x1b, 0x28, 0x42, 0x21]],
@@ -51,6 +50,10 @@ const samples = [
   ['utf-8', [0x63, 0x61, 0x66, 0xc3, 0xa9]],
   ['no-such-label', [0x63, 0x61, 0x66, 0xc3, 0xa9]],
 ];
+
+// Node reads windows-1252 and its labels (latin1, ascii…) as ISO-8859-1, so
+// for them the Standard's own mapping is the oracle.
+const windows1252 = { bytes: [0x80, 0x93, 0xe9], text: '\u20ac\u201c\u00e9' };
 
 // Every label of the host's table, with its family's sample.
 function labelTable() {
@@ -95,6 +98,10 @@ describe('network limits', () => {
         continue; // Node has no decoder for it (replacement, x-user-defined, iso-8859-16)
       }
       assert.equal(decoder.encoding, name.toLowerCase(), label);
+      if (name === 'windows-1252') {
+        assert.equal(await decodedByHost(session, label, windows1252.bytes), windows1252.text, label);
+        continue;
+      }
       const bytes = byName.get(decoder.encoding) ?? [0x41, 0xe9, 0xfe];
       assert.equal(await decodedByHost(session, label, bytes), decoder.decode(Uint8Array.from(bytes)), label);
     }

@@ -86,6 +86,9 @@ TEST(DecodeText, FollowsTheLabelUnlessAByteOrderMarkSaysOtherwise) {
       {"\xC7\xD1\xB1\xB9", "euc-kr", "\xED\x95\x9C\xEA\xB5\xAD"},
       {"\x81\x41", "euc-kr", "\xEA\xB0\x82"},  // a CP949 extension
       {"\xE0", "iso-8859-8-i", "\xD7\x90"},
+      {"\xE0\xE1", "windows-1255", "\xD7\x90\xD7\x91"},  // iconv holds letters back for marks
+      {"\x81\x8A", "windows-1250", "\xC2\x81\xC5\xA0"},  // C1 where Windows has no character
+      {"\xDB", "windows-874", "\xEF\xA3\x81"},
       {"a\x81\xFF" "b", "shift_jis", "a" + kReplacement + kReplacement + "b"},
       {"a\x93", "shift_jis", "a" + kReplacement},
   };
