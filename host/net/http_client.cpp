@@ -507,16 +507,6 @@ void cancel_transfer(const TransferRef& transfer) {
   if (transfer) NetworkThread::get().cancel(transfer);
 }
 
-TransferOutcome perform(const Transport& transport, WireRequest request, const TransferOptions& options,
-                        const std::function<bool(const ResponseHead&)>& on_head,
-                        const std::function<bool(std::string_view)>& on_body) {
-  std::promise<TransferOutcome> ended;
-  auto outcome = ended.get_future();
-  start_transfer(transport, std::move(request), options,
-                 {on_head, on_body, [&ended](TransferOutcome o) { ended.set_value(std::move(o)); }});
-  return outcome.get();
-}
-
 Result<Json> wait_for(const std::function<void(Completion)>& start) {
   auto promise = std::make_shared<std::promise<Result<Json>>>();
   auto result = promise->get_future();

@@ -98,11 +98,6 @@ TransferRef start_transfer(const Transport& transport, WireRequest request, Tran
 // has ended.
 void cancel_transfer(const TransferRef& transfer);
 
-// start_transfer, waiting for the end. For callers that may block.
-TransferOutcome perform(const Transport& transport, WireRequest request, const TransferOptions& options,
-                        const std::function<bool(const ResponseHead&)>& on_head,
-                        const std::function<bool(std::string_view)>& on_body);
-
 // How an asynchronous body hands its one result back.
 using Completion = std::function<void(Result<Json>)>;
 

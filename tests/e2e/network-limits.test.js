@@ -168,7 +168,8 @@ describe('network limits', () => {
     const never = (Array.isArray(requests) ? requests : requests.requests).filter((r) => r.path === '/never');
     assert.equal(never.length, 1000);
     const now = hostStatus();
-    assert.ok(now.threads <= start.threads + 8, `threads went from ${start.threads} to ${now.threads}`);
+    // At most the task pool's cap of 64, however many calls wait.
+    assert.ok(now.threads <= start.threads + 64, `threads went from ${start.threads} to ${now.threads}`);
     assert.ok(now.rssKb - start.rssKb < 200 * 1024, `memory went from ${start.rssKb} kB to ${now.rssKb} kB`);
   });
 });
