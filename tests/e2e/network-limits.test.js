@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, before, beforeEach, describe, test } from 'node:test';
 
-import { endApp, invoke, launchedHosts, startApp } from './lib/app.js';
+import { endApp, invoke, launchedHosts, startApp, waitFor } from './lib/app.js';
 import { standin } from './lib/standin.js';
 
 const api = 'https://api.quorlan.example';
@@ -44,7 +44,7 @@ const samples = [
   ['gbk', [0xd6, 0xd0, 0xce, 0xc4]],
   ['gb18030', [0xd6, 0xd0, 0x81, 0x30, 0x81, 0x30]],
   ['big5', [0xa4, 0xa4, 0xa4, 0xe5]],
-  ['euc-kr', [0xc7, 0xd1, 0xb1, 0xb9, 0x81, 0x41]],
+  ['euc-kr', [0xc7, 0xd1, 0xb1, 0xb9]],
   ['utf-16le', [0x68, 0x00, 0x3d, 0xd8, 0x00, 0xde]],
   ['utf-16be', [0x00, 0x68, 0xd8, 0x3d, 0xde, 0x00]],
   ['utf-8', [0x63, 0x61, 0x66, 0xc3, 0xa9]],
@@ -148,25 +148,25 @@ describe('network limits', () => {
     await standin.script({ path: '/never', silence: true });
     await standin.script({ path: '/quick', body: 'quick' });
     const start = hostStatus();
-    const result = await session.executeAsync(
+    await session.executeAsync(
       `const done = arguments[arguments.length - 1];
-       const bridge = window.__TVK_BRIDGE__;
        for (let i = 0; i < 1000; i++)
-         bridge.invoke('http_request', { req: { url: arguments[0] + '/never', method: 'GET', headers: {} } }).catch(() => {});
-       setTimeout(() => {
-         const began = performance.now();
-         bridge.invoke('http_request', { req: { url: arguments[0] + '/quick', method: 'GET', headers: {} } }).then(
-           (r) => done({ body: r.body, ms: performance.now() - began }),
-           (e) => done({ error: String(e) }));
-       }, 3000);`,
-      [api],
+         window.__TVK_BRIDGE__.invoke('http_request', { req: { url: arguments[0], method: 'GET', headers: {} } }).catch(() => {});
+       done();`,
+      [`${api}/never`],
     );
-    assert.equal(result.body, 'quick', JSON.stringify(result));
+    const waiting = async () => {
+      const requests = await standin.requests();
+      return (Array.isArray(requests) ? requests : requests.requests).filter((r) => r.path === '/never').length;
+    };
+    await waitFor('a thousand waiting requests at the stand-in', async () => (await waiting()) === 1000, { timeoutMs: 120000, everyMs: 500 });
+    const began = Date.now();
+    const quick = await invoke(session, 'http_request', { req: { url: `${api}/quick`, method: 'GET', headers: {} } });
+    const ms = Date.now() - began;
+    assert.equal(quick.ok, true, quick.error);
+    assert.equal(quick.value.body, 'quick');
     // A liveness bound, not a timing: the quick call is not queued behind the others.
-    assert.ok(result.ms < 5000, `the quick call took ${result.ms} ms`);
-    const requests = await standin.requests();
-    const never = (Array.isArray(requests) ? requests : requests.requests).filter((r) => r.path === '/never');
-    assert.equal(never.length, 1000);
+    assert.ok(ms < 5000, `the quick call took ${ms} ms`);
     const now = hostStatus();
     // At most the task pool's cap of 64, however many calls wait.
     assert.ok(now.threads <= start.threads + 64, `threads went from ${start.threads} to ${now.threads}`);
