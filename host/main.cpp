@@ -12,6 +12,7 @@
 #include "commands/command_layer.h"
 #include "config/app_config.h"
 #include "launch_state.h"
+#include "net/http_client.h"
 #include "platform/url_scheme.h"
 #include "product.h"
 #include "shell/app_shell.h"
@@ -73,7 +74,9 @@ int run_app(int argc, char** argv) {
   // 3. The quorlan-tvk handler, written only when its command changed.
   platform::register_url_scheme();
 
-  // 4. Assemble: the command layer and its task runtime.
+  // 4. Assemble: the command layer and its task runtime. Every waiting
+  // request holds a socket, so the process may need more than 1,024 files.
+  net::raise_open_file_limit();
   // Left to the end of the process on purpose: a body may still block (a
   // sign-in waiting for its browser, a stream), and closing the window must
   // not wait for it.

@@ -25,6 +25,12 @@ namespace tvk {
 // update_tray_tooltip).
 struct Context {
   const Caller& caller;
+  // The call's answer channel. A body that answers later, from another
+  // thread, moves it out with take_reply(); what the body returns is then
+  // dropped. Absent when a body is called outside the command layer.
+  Reply* reply = nullptr;
+
+  Reply take_reply() { return reply ? std::move(*reply) : Reply(); }
 };
 
 template <typename Args>

@@ -24,7 +24,7 @@ void run_command(const Body<Args>& body, Call& call) {
     Result<Args> args = Args::decode(reader);
     if (!args) return reply.reject(args.error().message());
     if (!body) return reply.reject(not_available_text(Args::id));
-    Context context{call.caller};
+    Context context{call.caller, &reply};
     Result<Json> result = body(context, *args);
     if (!result) return reply.reject(result.error().message());
     reply.resolve(std::move(result).value());

@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 #include <glib.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -11,7 +12,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <future>
 #include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -57,20 +62,7 @@ SlistPtr make_slist(const std::vector<std::string>& lines) {
   return SlistPtr(list);
 }
 
-// Everything one curl handle needs while it runs; the callbacks reach it
-// through their user pointer.
-struct Hop {
-  const Transport* transport = nullptr;
-  // Response state of the current header block.
-  ResponseHead head;
-  bool head_done = false;
-  bool is_redirect = false;
-  bool stopped = false;  // we ended the transfer on purpose
-  const std::function<void(const ResponseHead&)>* on_head = nullptr;
-  const std::function<bool(std::string_view)>* on_body = nullptr;
-  std::optional<std::string> refused_address;
-  char error_buffer[CURL_ERROR_SIZE] = {};
-};
+using Clock = std::chrono::steady_clock;
 
 bool is_redirect_status(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -82,31 +74,72 @@ std::optional<std::string> location_of(const ResponseHead& head) {
   return std::nullopt;
 }
 
+}  // namespace
+
+// One call's transfer. Touched only on the network thread once started.
+class Transfer {
+public:
+  Transport transport;
+  WireRequest request;
+  TransferOptions options;
+  TransferHandlers handlers;
+  std::optional<Clock::time_point> deadline;
+  int redirects = 0;
+  bool ended = false;
+
+  CurlPtr curl;
+  MimePtr form;
+  SlistPtr header_list, connect_list, resolve_list;
+  std::string href;
+  Clock::time_point last_byte;
+
+  // State of the current hop.
+  ResponseHead head;
+  bool head_done = false;
+  bool is_redirect = false;
+  bool stopped = false;  // we ended the transfer on purpose
+  std::optional<std::string> refused_address;
+  char error_buffer[CURL_ERROR_SIZE] = {};
+
+  void reset_hop() {
+    head = ResponseHead{};
+    head_done = is_redirect = stopped = false;
+    refused_address.reset();
+    error_buffer[0] = '\0';
+  }
+};
+
+namespace {
+
 size_t on_header_line(char* data, size_t size, size_t count, void* user) {
-  auto* hop = static_cast<Hop*>(user);
+  auto* t = static_cast<Transfer*>(user);
+  t->last_byte = Clock::now();
   std::string_view line(data, size * count);
   const size_t all = size * count;
   if (line.substr(0, 5) == "HTTP/") {
-    hop->head = ResponseHead{};
+    t->head = ResponseHead{};
     auto space = line.find(' ');
     if (space != std::string_view::npos) {
       long status = 0;
       for (size_t i = space + 1; i < line.size() && g_ascii_isdigit(line[i]); ++i)
         status = status * 10 + (line[i] - '0');
-      hop->head.status = status;
+      t->head.status = status;
     }
     return all;
   }
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   if (line.empty()) {
-    if (hop->head.status >= 100 && hop->head.status < 200) return all;  // interim response
-    hop->head_done = true;
-    if (is_redirect_status(hop->head.status) && location_of(hop->head)) {
-      hop->is_redirect = true;
-      hop->stopped = true;
+    if (t->head.status >= 100 && t->head.status < 200) return all;  // interim response
+    t->head_done = true;
+    if (is_redirect_status(t->head.status) && location_of(t->head)) {
+      t->is_redirect = true;
+      t->stopped = true;
       return 0;  // the redirect's own body is not needed
     }
-    (*hop->on_head)(hop->head);
+    if (!t->handlers.on_head(t->head)) {
+      t->stopped = true;
+      return 0;
+    }
     return all;
   }
   auto colon = line.find(':');
@@ -114,22 +147,23 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
   std::string_view value = line.substr(colon + 1);
   while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
   while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-  hop->head.headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
+  t->head.headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
   return all;
 }
 
 size_t on_body_piece(char* data, size_t size, size_t count, void* user) {
-  auto* hop = static_cast<Hop*>(user);
-  if (!(*hop->on_body)(std::string_view(data, size * count))) {
-    hop->stopped = true;
+  auto* t = static_cast<Transfer*>(user);
+  t->last_byte = Clock::now();
+  if (!t->handlers.on_body(std::string_view(data, size * count))) {
+    t->stopped = true;
     return 0;
   }
   return size * count;
 }
 
 curl_socket_t open_socket(void* user, curlsocktype, curl_sockaddr* address) {
-  auto* hop = static_cast<Hop*>(user);
-  const auto& allowed = hop->transport->address_allowed;
+  auto* t = static_cast<Transfer*>(user);
+  const auto& allowed = t->transport.address_allowed;
   if (allowed && !allowed(&address->addr, address->addrlen)) {
     char text[INET6_ADDRSTRLEN] = "?";
     if (address->family == AF_INET)
@@ -137,15 +171,15 @@ curl_socket_t open_socket(void* user, curlsocktype, curl_sockaddr* address) {
     if (address->family == AF_INET6)
       inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(&address->addr)->sin6_addr, text,
                 sizeof text);
-    hop->refused_address = text;
+    t->refused_address = text;
     return CURL_SOCKET_BAD;
   }
   return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
 CURLcode add_extra_ca(CURL*, void* ssl_ctx, void* user) {
-  auto* hop = static_cast<Hop*>(user);
-  FILE* file = std::fopen(hop->transport->extra_ca_file.c_str(), "re");
+  auto* t = static_cast<Transfer*>(user);
+  FILE* file = std::fopen(t->transport.extra_ca_file.c_str(), "re");
   if (file == nullptr) return CURLE_SSL_CACERT_BADFILE;
   X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
   int added = 0;
@@ -168,18 +202,21 @@ void remove_headers(HeaderList& headers, std::initializer_list<std::string_view>
   });
 }
 
-std::string describe(CURLcode code, const Hop& hop) {
-  if (hop.refused_address && code == CURLE_COULDNT_CONNECT)
-    return fmt::format("refused to connect to non-public address {}", *hop.refused_address);
-  if (hop.error_buffer[0] != '\0') return hop.error_buffer;
+std::string describe(CURLcode code, const Transfer& t) {
+  if (t.refused_address && code == CURLE_COULDNT_CONNECT)
+    return fmt::format("refused to connect to non-public address {}", *t.refused_address);
+  if (t.error_buffer[0] != '\0') return t.error_buffer;
   return curl_easy_strerror(code);
 }
 
-// One hop on `curl`. Fills `hop`; answers the curl result.
-CURLcode run_hop(CURL* curl, const WireRequest& request, Hop& hop,
-                 std::optional<std::chrono::steady_clock::time_point> deadline, MimePtr& form) {
+// Sets the handle up for the transfer's current hop.
+CURLcode set_up_hop(Transfer& t) {
+  CURL* curl = t.curl.get();
   curl_easy_reset(curl);
-  std::string href = request.url.href();
+  t.reset_hop();
+  t.form.reset();
+  const WireRequest& request = t.request;
+  t.href = request.url.href();
   std::vector<std::string> lines;
   for (const auto& [name, value] : request.headers)
     lines.push_back(value.empty() ? name + ";" : name + ": " + value);
@@ -190,45 +227,56 @@ CURLcode run_hop(CURL* curl, const WireRequest& request, Hop& hop,
   const bool sends_fields = !request.make_form && (request.body || has_payload);
   if (sends_fields && !has_header(request.headers, "content-type")) lines.emplace_back("Content-Type:");
   if (!has_header(request.headers, "expect")) lines.emplace_back("Expect:");
-  SlistPtr header_list = make_slist(lines);
+  t.header_list = make_slist(lines);
   std::vector<std::string> connect_to;
-  if (!hop.transport->connect_to.empty()) connect_to.push_back("::" + hop.transport->connect_to);
-  SlistPtr connect_list = make_slist(connect_to);
-  SlistPtr resolve_list = make_slist(hop.transport->resolve);
+  if (!t.transport.connect_to.empty()) connect_to.push_back("::" + t.transport.connect_to);
+  t.connect_list = make_slist(connect_to);
+  t.resolve_list = make_slist(t.transport.resolve);
 
-  curl_easy_setopt(curl, CURLOPT_URL, href.c_str());
+  curl_easy_setopt(curl, CURLOPT_PRIVATE, &t);
+  curl_easy_setopt(curl, CURLOPT_URL, t.href.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  // Calls share nothing: no connection outlives its transfer.
+  curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
   curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, hop.error_buffer);
+  // The system's bundle alone, without the certificate folder: only then
+  // does libcurl load the store once and share it, instead of parsing every
+  // certificate again for each of a thousand waiting connections.
+  curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, t.error_buffer);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header_line);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &hop);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body_piece);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &hop);
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, header_list.get());
-  if (connect_list) curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connect_list.get());
-  if (resolve_list) curl_easy_setopt(curl, CURLOPT_RESOLVE, resolve_list.get());
-  if (!hop.transport->use_proxy) curl_easy_setopt(curl, CURLOPT_PROXY, "");
-  if (hop.transport->address_allowed) {
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, t.header_list.get());
+  if (t.connect_list) curl_easy_setopt(curl, CURLOPT_CONNECT_TO, t.connect_list.get());
+  if (t.resolve_list) curl_easy_setopt(curl, CURLOPT_RESOLVE, t.resolve_list.get());
+  if (!t.transport.use_proxy) {
+    curl_easy_setopt(curl, CURLOPT_PROXY, "");
+  } else if (!t.transport.proxy.empty()) {
+    curl_easy_setopt(curl, CURLOPT_PROXY, t.transport.proxy.c_str());
+  }
+  if (t.transport.address_allowed) {
     curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, open_socket);
-    curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &hop);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &t);
   }
-  if (!hop.transport->extra_ca_file.empty()) {
+  if (!t.transport.extra_ca_file.empty()) {
     curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, add_extra_ca);
-    curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &hop);
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &t);
   }
-  if (deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        *deadline - std::chrono::steady_clock::now());
+  if (t.deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*t.deadline - Clock::now());
     if (left.count() <= 0) return CURLE_OPERATION_TIMEDOUT;
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
   }
 
   if (request.make_form) {
-    form.reset(request.make_form(curl));
-    curl_easy_setopt(curl, CURLOPT_MIMEPOST, form.get());
+    t.form.reset(request.make_form(curl));
+    curl_easy_setopt(curl, CURLOPT_MIMEPOST, t.form.get());
   } else if (sends_fields) {
     // POST, PUT and PATCH without a body still send an empty one.
     const char* data = request.body ? request.body->data() : "";
@@ -243,8 +291,144 @@ CURLcode run_hop(CURL* curl, const WireRequest& request, Hop& hop,
       curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
   }
-  return curl_easy_perform(curl);
+  t.last_byte = Clock::now();
+  return CURLE_OK;
 }
+
+// What a finished hop leads to: the next hop's request, or the outcome.
+std::variant<std::monostate, TransferOutcome> after_hop(Transfer& t, CURLcode code) {
+  if (!t.is_redirect) {
+    if (code == CURLE_OK || (t.stopped && t.head_done)) return TransferOutcome{t.head_done, std::nullopt};
+    return TransferOutcome{t.head_done, describe(code, t)};
+  }
+  if (t.redirects++ == kMaxRedirects) return TransferOutcome{false, "too many redirects"};
+  std::string location = *location_of(t.head);
+  auto next = parse_url(location, &t.request.url);
+  if (!next) {
+    // A target that does not parse is not followed; the 3xx is the answer.
+    t.handlers.on_head(t.head);
+    return TransferOutcome{true, std::nullopt};
+  }
+  if (next->scheme != "https" || !t.options.allow_redirect || !t.options.allow_redirect(*next))
+    return TransferOutcome{false, fmt::format("redirect to a refused address: {}", location)};
+  WireRequest& request = t.request;
+  if (next->host != request.url.host || next->port_or_default() != request.url.port_or_default())
+    remove_headers(request.headers,
+                   {"authorization", "cookie", "proxy-authorization", "x-api-key", "x-goog-api-key"});
+  long status = t.head.status;
+  if (status == 301 || status == 302 || status == 303) {
+    request.body.reset();
+    request.make_form = nullptr;
+    remove_headers(request.headers, {"content-type", "content-length", "content-encoding", "transfer-encoding"});
+    request.method = "GET";
+  }
+  next->fragment.reset();
+  request.url = std::move(*next);
+  return std::monostate{};
+}
+
+// The network thread and its multi handle. Made on first use and kept for
+// the life of the process, so no transfer outlives it.
+class NetworkThread {
+public:
+  static NetworkThread& get() {
+    static NetworkThread* instance = new NetworkThread;
+    return *instance;
+  }
+
+  void start(TransferRef t) { post([&] { starting_.push_back(std::move(t)); }); }
+  void cancel(TransferRef t) { post([&] { cancelling_.push_back(std::move(t)); }); }
+
+private:
+  NetworkThread() {
+    global_init();
+    multi_ = curl_multi_init();
+    std::thread([this] { run(); }).detach();
+  }
+
+  template <typename F>
+  void post(F&& add) {
+    {
+      std::lock_guard lock(mutex_);
+      add();
+    }
+    curl_multi_wakeup(multi_);
+  }
+
+  void finish(const TransferRef& t, TransferOutcome outcome) {
+    if (t->ended) return;
+    t->ended = true;
+    if (running_.erase(t->curl.get()) != 0) curl_multi_remove_handle(multi_, t->curl.get());
+    auto on_end = std::move(t->handlers.on_end);
+    t->handlers = {};
+    t->curl.reset();
+    t->form.reset();
+    if (on_end) on_end(std::move(outcome));
+  }
+
+  void add(const TransferRef& t) {
+    CURLcode code = set_up_hop(*t);
+    if (code != CURLE_OK) return finish(t, TransferOutcome{false, describe(code, *t)});
+    running_.emplace(t->curl.get(), t);
+    curl_multi_add_handle(multi_, t->curl.get());
+  }
+
+  void on_done(CURL* curl, CURLcode code) {
+    auto found = running_.find(curl);
+    if (found == running_.end()) return;
+    TransferRef t = found->second;
+    running_.erase(found);
+    curl_multi_remove_handle(multi_, curl);
+    auto next = after_hop(*t, code);
+    if (auto* outcome = std::get_if<TransferOutcome>(&next)) return finish(t, std::move(*outcome));
+    add(t);
+  }
+
+  // Transfers quiet for longer than their idle limit end as failed reads.
+  void end_idle(Clock::time_point now) {
+    std::vector<TransferRef> idle;
+    for (const auto& [curl, t] : running_)
+      if (t->options.idle_timeout && now - t->last_byte >= *t->options.idle_timeout) idle.push_back(t);
+    for (const auto& t : idle) {
+      std::chrono::duration<double> quiet = *t->options.idle_timeout;
+      finish(t, TransferOutcome{t->head_done, fmt::format("no data received for {:g} s", quiet.count())});
+    }
+  }
+
+  void run() {
+    for (;;) {
+      std::vector<TransferRef> starting, cancelling;
+      {
+        std::lock_guard lock(mutex_);
+        starting.swap(starting_);
+        cancelling.swap(cancelling_);
+      }
+      for (const auto& t : starting) {
+        if (!t->ended) add(t);
+      }
+      for (const auto& t : cancelling) {
+        TransferOutcome outcome{t->head_done, std::nullopt};
+        outcome.cancelled = true;
+        finish(t, std::move(outcome));
+      }
+      int still_running = 0;
+      curl_multi_perform(multi_, &still_running);
+      int left = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+        if (message->msg == CURLMSG_DONE) on_done(message->easy_handle, message->data.result);
+      }
+      end_idle(Clock::now());
+      // libcurl shortens the wait to its own next timer; the second is for
+      // the idle checks.
+      curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+    }
+  }
+
+  CURLM* multi_ = nullptr;
+  std::mutex mutex_;
+  std::vector<TransferRef> starting_, cancelling_;
+  std::unordered_map<CURL*, TransferRef> running_;
+};
 
 }  // namespace
 
@@ -290,55 +474,51 @@ std::optional<std::string> header_problem(std::string_view name, std::string_vie
   return std::nullopt;
 }
 
-TransferOutcome perform(const Transport& transport, WireRequest request,
-                        const TransferOptions& options,
-                        const std::function<void(const ResponseHead&)>& on_head,
-                        const std::function<bool(std::string_view)>& on_body) {
-  global_init();
-  for (const auto& [name, value] : request.headers)
-    if (auto problem = header_problem(name, value)) return {false, *problem};
-  CurlPtr curl(curl_easy_init());
-  if (!curl) return {false, "could not create the HTTP client", true};
+TransferRef start_transfer(const Transport& transport, WireRequest request, TransferOptions options,
+                           TransferHandlers handlers) {
+  auto t = std::make_shared<Transfer>();
+  t->transport = transport;
+  t->options = std::move(options);
+  t->handlers = std::move(handlers);
+  if (t->options.timeout) t->deadline = Clock::now() + *t->options.timeout;
   request.url.fragment.reset();
-  std::optional<std::chrono::steady_clock::time_point> deadline;
-  if (options.timeout) deadline = std::chrono::steady_clock::now() + *options.timeout;
-
-  for (int redirects = 0;; ++redirects) {
-    Hop hop;
-    hop.transport = &transport;
-    hop.on_head = &on_head;
-    hop.on_body = &on_body;
-    MimePtr form;
-    CURLcode code = run_hop(curl.get(), request, hop, deadline, form);
-    if (hop.is_redirect) {
-      if (redirects == kMaxRedirects) return {false, "too many redirects"};
-      auto next = parse_url(*location_of(hop.head), &request.url);
-      if (!next) {
-        // A target that does not parse is not followed; the 3xx is the answer.
-        hop.is_redirect = false;
-        on_head(hop.head);
-        return {true, std::nullopt};
-      }
-      if (next->scheme != "https" || !options.allow_redirect || !options.allow_redirect(*next))
-        return {false, fmt::format("redirect to a refused address: {}", next->href())};
-      if (next->host != request.url.host || next->port_or_default() != request.url.port_or_default())
-        remove_headers(request.headers,
-                       {"authorization", "cookie", "proxy-authorization", "x-api-key", "x-goog-api-key"});
-      long status = hop.head.status;
-      if (status == 301 || status == 302 || status == 303) {
-        request.body.reset();
-        request.make_form = nullptr;
-        remove_headers(request.headers,
-                       {"content-type", "content-length", "content-encoding", "transfer-encoding"});
-        request.method = "GET";
-      }
-      next->fragment.reset();
-      request.url = std::move(*next);
-      continue;
+  t->request = std::move(request);
+  for (const auto& [name, value] : t->request.headers) {
+    if (auto problem = header_problem(name, value)) {
+      auto on_end = std::move(t->handlers.on_end);
+      t->ended = true;
+      on_end(TransferOutcome{false, *problem});
+      return t;
     }
-    if (code == CURLE_OK || (hop.stopped && hop.head_done)) return {hop.head_done, std::nullopt};
-    return {hop.head_done, describe(code, hop)};
   }
+  global_init();
+  t->curl.reset(curl_easy_init());
+  if (!t->curl) {
+    auto on_end = std::move(t->handlers.on_end);
+    t->ended = true;
+    on_end(TransferOutcome{false, "could not create the HTTP client", true});
+    return t;
+  }
+  NetworkThread::get().start(t);
+  return t;
+}
+
+void cancel_transfer(const TransferRef& transfer) {
+  if (transfer) NetworkThread::get().cancel(transfer);
+}
+
+Result<Json> wait_for(const std::function<void(Completion)>& start) {
+  auto promise = std::make_shared<std::promise<Result<Json>>>();
+  auto result = promise->get_future();
+  start([promise](Result<Json> r) { promise->set_value(std::move(r)); });
+  return result.get();
+}
+
+void raise_open_file_limit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 }  // namespace tvk::net

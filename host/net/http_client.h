@@ -1,4 +1,4 @@
-// libcurl under the bridge: one client per call, https only, redirects
+// libcurl under the bridge: one transfer per call, https only, redirects
 // followed by our own code so that every hop's address is checked, and
 // header rules shared by the bridge and the stream relay.
 #pragma once
@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "commands/call.h"
+#include "core/result.h"
 #include "net/url.h"
 
 typedef struct curl_mime curl_mime;
@@ -31,6 +33,9 @@ struct Transport {
   // Checked for every address a connection is about to be opened to.
   std::function<bool(const sockaddr*, socklen_t)> address_allowed;
   bool use_proxy = true;
+  std::string proxy;  // with use_proxy: this proxy rather than the system's
+  // How fetch_public_url resolves a name before it trusts a proxy with it.
+  std::function<std::vector<std::string>(const std::string& host)> resolve_name;
 };
 
 // One request as it goes on the wire; `url` is already normalised.
@@ -58,6 +63,8 @@ struct TransferOptions {
   // Each redirect target must pass this check before anything is sent to it.
   std::function<bool(const Url&)> allow_redirect;
   std::optional<std::chrono::milliseconds> timeout;  // the whole call
+  // Ended as a failed read (or send) when no byte arrives for this long.
+  std::optional<std::chrono::milliseconds> idle_timeout;
 };
 
 // What happened; `error` is the client's description of a failure.
@@ -65,15 +72,41 @@ struct TransferOutcome {
   bool head_received = false;  // the final response's head arrived
   std::optional<std::string> error;
   bool client_failed = false;  // the client could not be made at all
+  bool cancelled = false;      // ended by cancel_transfer
 };
 
-// Sends `request`, following up to 10 redirects. `on_head` sees the final
-// response's head once; `on_body` its body piece by piece and may answer
-// false to stop reading (that is not an error).
-TransferOutcome perform(const Transport& transport, WireRequest request,
-                        const TransferOptions& options,
-                        const std::function<void(const ResponseHead&)>& on_head,
-                        const std::function<bool(std::string_view)>& on_body);
+// Sees one transfer through. The callbacks run on the network thread, one
+// at a time: `on_head` once for the final response's head (false stops the
+// transfer, which is not an error), `on_body` the body piece by piece (the
+// same), `on_end` exactly once at the end.
+struct TransferHandlers {
+  std::function<bool(const ResponseHead&)> on_head;
+  std::function<bool(std::string_view)> on_body;
+  std::function<void(TransferOutcome)> on_end;
+};
+
+class Transfer;
+using TransferRef = std::shared_ptr<Transfer>;
+
+// Starts `request` on the process's one network thread, which drives every
+// transfer through libcurl's multi interface: a waiting request holds a
+// socket, never a thread. Up to 10 redirects are followed.
+TransferRef start_transfer(const Transport& transport, WireRequest request, TransferOptions options,
+                           TransferHandlers handlers);
+
+// Ends the transfer at once (its `on_end` sees `cancelled`); nothing once it
+// has ended.
+void cancel_transfer(const TransferRef& transfer);
+
+// How an asynchronous body hands its one result back.
+using Completion = std::function<void(Result<Json>)>;
+
+// Runs `start` and waits for the result it completes with.
+Result<Json> wait_for(const std::function<void(Completion)>& start);
+
+// Raises the soft limit on open files to the hard limit: every waiting
+// request holds a socket, and a thousand of them exceed the usual 1,024.
+void raise_open_file_limit();
 
 // The method rule: full Unicode upper-casing, then PUT, POST, PATCH and
 // DELETE as such and every other text as GET.

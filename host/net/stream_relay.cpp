@@ -1,7 +1,9 @@
 #include "net/stream_relay.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -29,33 +31,6 @@ bool is_white_space(std::uint32_t cp) {
          (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
          cp == 0x205F || cp == 0x3000;
 }
-
-// A new relay silences every older one: events go out only while the relay
-// is the newest, checked and emitted under one lock so that no late event
-// of an old relay can slip in after the new one has started.
-std::mutex relay_mutex;
-std::uint64_t newest_relay = 0;
-
-class RelayEvents {
-public:
-  explicit RelayEvents(EventSink* sink) : sink_(sink) {
-    std::lock_guard lock(relay_mutex);
-    generation_ = ++newest_relay;
-    stream_abort_flag = false;
-  }
-
-  // False when a newer relay has started: nothing was emitted.
-  bool emit(const char* name, Json payload) {
-    std::lock_guard lock(relay_mutex);
-    if (generation_ != newest_relay) return false;
-    if (sink_ != nullptr) sink_->emit(name, std::move(payload));
-    return true;
-  }
-
-private:
-  EventSink* sink_;
-  std::uint64_t generation_ = 0;
-};
 
 std::string compact(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -118,74 +93,176 @@ EventLineReader::Status EventLineReader::feed(std::string_view piece,
   return buffer_.size() > max_line_ ? Status::line_too_long : Status::reading;
 }
 
-Result<Json> stream_chat_request(const Transport& transport, EventSink* sink, const ApiRequest& req) {
+namespace {
+
+// One running relay. Its events go out only while it is the newest, checked
+// and emitted under one lock so that no late event of an old relay can slip
+// in after a new one has started. A new relay also ends the transfers of
+// the older ones, and an abort ends every running one at once.
+struct Relay {
+  EventSink* sink = nullptr;
+  std::uint64_t generation = 0;
+  TransferRef transfer;
+};
+
+// Guards the generations and the emits; a sink may call back into
+// abort_chat_stream, so the list of running relays has a lock of its own,
+// always taken after this one.
+std::mutex relay_mutex;
+std::uint64_t newest_relay = 0;
+std::mutex running_mutex;
+std::vector<std::weak_ptr<Relay>> running_relays;
+
+// Registers `relay` as the newest and answers the older ones to end.
+std::vector<TransferRef> begin_relay(const std::shared_ptr<Relay>& relay) {
+  std::vector<TransferRef> older;
+  std::lock_guard lock(relay_mutex);
+  relay->generation = ++newest_relay;
+  stream_abort_flag = false;
+  std::lock_guard running(running_mutex);
+  for (const auto& weak : running_relays)
+    if (auto r = weak.lock(); r && r->transfer) older.push_back(r->transfer);
+  std::erase_if(running_relays, [](const auto& weak) { return weak.expired(); });
+  running_relays.push_back(relay);
+  return older;
+}
+
+void forget_relay(const Relay* relay) {
+  std::lock_guard lock(running_mutex);
+  std::erase_if(running_relays, [&](const auto& weak) {
+    auto r = weak.lock();
+    return !r || r.get() == relay;
+  });
+}
+
+// False when a newer relay has started: nothing was emitted.
+bool emit(const Relay& relay, const char* name, Json payload) {
+  std::lock_guard lock(relay_mutex);
+  if (relay.generation != newest_relay) return false;
+  if (relay.sink != nullptr) relay.sink->emit(name, std::move(payload));
+  return true;
+}
+
+std::string line_too_long_error() {
+  Json error = Json::object();
+  error["detail"] = fmt::format("line longer than {} bytes", kMaxStreamLine);
+  error["kind"] = "line_too_long";
+  return compact(error);
+}
+
+}  // namespace
+
+void start_stream_chat_request(const Transport& transport, EventSink* sink, const ApiRequest& req,
+                               Completion done, std::chrono::milliseconds idle_limit) {
   auto url = parse_url(req.url);
   if (!url || !is_allowed_api_url(*url))
-    return Error::format("Refusing stream request to unapproved host: {}", req.url);
-  RelayEvents events(sink);
+    return done(Error::format("Refusing stream request to unapproved host: {}", req.url));
+  auto relay = std::make_shared<Relay>();
+  relay->sink = sink;
 
-  ResponseHead head;
-  bool streaming = false;  // a 2xx answer
-  bool ended = false;      // "chat-stream-done" has gone out, or we were silenced
-  std::string error_body;
-  EventLineReader reader;
+  // What the relay keeps between callbacks, all on the network thread.
+  struct State {
+    bool streaming = false;  // a 2xx answer
+    bool ended = false;      // "chat-stream-done" has gone out, or we were silenced
+    ResponseHead head;
+    std::string error_body;
+    EventLineReader reader;
+  };
+  auto state = std::make_shared<State>();
+  auto end_with = [relay, state](std::optional<std::string> error) {
+    if (error) emit(*relay, "chat-stream-error", Json(*error));
+    emit(*relay, "chat-stream-done", Json(""));
+    state->ended = true;
+  };
 
-  auto end_with = [&](std::optional<std::string> error) {
-    if (error) events.emit("chat-stream-error", Json(*error));
-    events.emit("chat-stream-done", Json(""));
-    ended = true;
-  };
-  auto on_head = [&](const ResponseHead& h) {
-    head = h;
-    streaming = h.status >= 200 && h.status <= 299;
-    if (streaming && !events.emit("chat-stream-headers", h.filtered_headers())) ended = true;
-  };
-  auto on_body = [&](std::string_view piece) {
-    if (!streaming) {
-      error_body.append(piece);
-      return true;
+  TransferHandlers handlers;
+  handlers.on_head = [relay, state](const ResponseHead& h) {
+    state->head = h;
+    state->streaming = h.status >= 200 && h.status <= 299;
+    if (state->streaming && !emit(*relay, "chat-stream-headers", h.filtered_headers())) {
+      state->ended = true;
+      return false;
     }
-    if (ended) return false;
+    return true;
+  };
+  handlers.on_body = [relay, state, end_with](std::string_view piece) {
+    if (!state->streaming) {
+      // Enough for any error the gateway sends; the rest is not read.
+      state->error_body.append(piece.substr(0, kMaxStreamErrorBody - state->error_body.size()));
+      return state->error_body.size() < kMaxStreamErrorBody;
+    }
+    if (state->ended) return false;
     if (stream_abort_flag) {
       end_with(std::nullopt);
       return false;
     }
     bool silenced = false;
-    auto status = reader.feed(piece, [&](std::string chunk) {
-      if (!silenced && !events.emit("chat-stream-chunk", Json(std::move(chunk)))) silenced = true;
+    auto status = state->reader.feed(piece, [&](std::string chunk) {
+      if (!silenced && !emit(*relay, "chat-stream-chunk", Json(std::move(chunk)))) silenced = true;
     });
     if (silenced) {
-      ended = true;
+      state->ended = true;
       return false;
     }
     if (status == EventLineReader::Status::done) end_with(std::nullopt);
-    if (status == EventLineReader::Status::line_too_long)
-      end_with(stream_io_error(fmt::format("line longer than {} bytes", kMaxStreamLine)));
+    if (status == EventLineReader::Status::line_too_long) end_with(line_too_long_error());
     return status == EventLineReader::Status::reading;
+  };
+  handlers.on_end = [relay, state, end_with, done = std::move(done), url_text = req.url](
+                        TransferOutcome outcome) {
+    forget_relay(relay.get());
+    if (!outcome.head_received && !outcome.cancelled)
+      return done(Error::format("Request failed: {} (url: {})", *outcome.error, url_text));
+    if (!state->ended) {
+      if (outcome.cancelled || state->streaming) {
+        bool broken = outcome.error && !outcome.cancelled && !stream_abort_flag;
+        end_with(broken ? std::optional(stream_io_error(*outcome.error)) : std::nullopt);
+      } else {
+        Json error = Json::object();
+        error["body"] = outcome.error ? std::string()
+                                      : decode_text(state->error_body, charset_of(state->head.content_type()));
+        error["status"] = state->head.status;
+        end_with(compact(error));
+      }
+    }
+    done(Json(nullptr));
   };
 
   TransferOptions options;
   options.allow_redirect = [](const Url& next) { return is_allowed_api_url(next); };
-  auto outcome = perform(transport, WireRequest{*url, "POST", req.headers, req.body, nullptr},
-                         options, on_head, on_body);
-  if (!outcome.head_received)
-    return Error::format("Request failed: {} (url: {})", *outcome.error, req.url);
-  if (streaming) {
-    if (!ended) {
-      bool broken = outcome.error && !stream_abort_flag;
-      end_with(broken ? std::optional(stream_io_error(*outcome.error)) : std::nullopt);
-    }
-    return Json(nullptr);
+  options.idle_timeout = idle_limit;
+  for (const auto& older : begin_relay(relay)) cancel_transfer(older);
+  auto transfer = start_transfer(transport, WireRequest{*url, "POST", req.headers, req.body, nullptr},
+                                 std::move(options), std::move(handlers));
+  bool stale = false;
+  {
+    std::lock_guard lock(relay_mutex);
+    std::lock_guard running(running_mutex);
+    relay->transfer = transfer;
+    // An abort or a newer relay that came before the transfer was known.
+    stale = relay->generation != newest_relay || stream_abort_flag;
   }
-  Json error = Json::object();
-  error["body"] = outcome.error ? std::string() : decode_text(error_body, charset_of(head.content_type()));
-  error["status"] = head.status;
-  end_with(compact(error));
-  return Json(nullptr);
+  if (stale) cancel_transfer(transfer);
 }
 
 std::atomic<bool> stream_abort_flag{false};
 
-void abort_chat_stream() { stream_abort_flag = true; }
+Result<Json> stream_chat_request(const Transport& transport, EventSink* sink, const ApiRequest& req,
+                                 std::chrono::milliseconds idle_limit) {
+  return wait_for([&](Completion done) {
+    start_stream_chat_request(transport, sink, req, std::move(done), idle_limit);
+  });
+}
+
+void abort_chat_stream() {
+  std::vector<TransferRef> running;
+  {
+    std::lock_guard lock(running_mutex);
+    stream_abort_flag = true;
+    for (const auto& weak : running_relays)
+      if (auto r = weak.lock(); r && r->transfer) running.push_back(r->transfer);
+  }
+  for (const auto& transfer : running) cancel_transfer(transfer);
+}
 
 }  // namespace tvk::net

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -16,8 +17,13 @@
 
 namespace tvk::net {
 
-// A line longer than this is a broken read rather than an unbounded buffer.
+// A line longer than this ends the stream rather than growing the buffer.
 inline constexpr std::size_t kMaxStreamLine = 4 * 1024 * 1024;
+// The part of an error answer's body that is kept.
+inline constexpr std::size_t kMaxStreamErrorBody = 1024 * 1024;
+// A stream quiet for this long is ended as a broken read; longer than the
+// page's own two-minute wait, so the page's message comes first.
+inline constexpr std::chrono::milliseconds kStreamIdleLimit{150'000};
 
 // Turns body pieces into the payloads of "data: " lines.
 class EventLineReader {
@@ -40,7 +46,16 @@ private:
 // Trims Unicode White_Space at both ends of UTF-8 text.
 std::string_view trim_white_space(std::string_view text);
 
-Result<Json> stream_chat_request(const Transport& transport, EventSink* events, const ApiRequest& req);
+// Starts the relay and returns at once; `done` gets null once the stream
+// has ended, or the refusal or send failure. A new relay ends the transfers
+// of older ones, silently.
+void start_stream_chat_request(const Transport& transport, EventSink* events, const ApiRequest& req,
+                               Completion done, std::chrono::milliseconds idle_limit = kStreamIdleLimit);
+// The same, waiting for the end.
+Result<Json> stream_chat_request(const Transport& transport, EventSink* events, const ApiRequest& req,
+                                 std::chrono::milliseconds idle_limit = kStreamIdleLimit);
+// Sets the abort flag and ends every running relay at once, each with
+// "chat-stream-done".
 void abort_chat_stream();
 
 // Set by abort_chat_stream, cleared when a stream request passes its checks,

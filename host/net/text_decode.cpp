@@ -1,7 +1,15 @@
 #include "net/text_decode.h"
 
+#include <iconv.h>
+
 #include <algorithm>
 #include <array>
+#include <initializer_list>
+#include <cerrno>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <utility>
 
 namespace tvk::net {
 
@@ -27,8 +35,6 @@ void append_code_point(std::string& out, std::uint32_t cp) {
 
 constexpr std::uint32_t kReplacement = 0xFFFD;
 
-enum class Encoding { utf8, utf16le, utf16be, windows1252, x_user_defined, replacement };
-
 std::string ascii_lower_trimmed(std::string_view s) {
   auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
   while (!s.empty() && ws(s.front())) s.remove_prefix(1);
@@ -39,34 +45,128 @@ std::string ascii_lower_trimmed(std::string_view s) {
   return out;
 }
 
-Encoding encoding_for_label(std::string_view raw) {
-  struct Label {
-    std::string_view name;
-    Encoding encoding;
-  };
-  static constexpr Label labels[] = {
-      {"ansi_x3.4-1968", Encoding::windows1252}, {"ascii", Encoding::windows1252},
-      {"cp1252", Encoding::windows1252},         {"cp819", Encoding::windows1252},
-      {"csisolatin1", Encoding::windows1252},    {"ibm819", Encoding::windows1252},
-      {"iso-8859-1", Encoding::windows1252},     {"iso-ir-100", Encoding::windows1252},
-      {"iso8859-1", Encoding::windows1252},      {"iso88591", Encoding::windows1252},
-      {"iso_8859-1", Encoding::windows1252},     {"iso_8859-1:1987", Encoding::windows1252},
-      {"l1", Encoding::windows1252},             {"latin1", Encoding::windows1252},
-      {"us-ascii", Encoding::windows1252},       {"windows-1252", Encoding::windows1252},
-      {"x-cp1252", Encoding::windows1252},       {"unicodefffe", Encoding::utf16be},
-      {"utf-16be", Encoding::utf16be},           {"csunicode", Encoding::utf16le},
-      {"iso-10646-ucs-2", Encoding::utf16le},    {"ucs-2", Encoding::utf16le},
-      {"unicode", Encoding::utf16le},            {"unicodefeff", Encoding::utf16le},
-      {"utf-16", Encoding::utf16le},             {"utf-16le", Encoding::utf16le},
-      {"x-user-defined", Encoding::x_user_defined}, {"csiso2022kr", Encoding::replacement},
-      {"hz-gb-2312", Encoding::replacement},     {"iso-2022-cn", Encoding::replacement},
-      {"iso-2022-cn-ext", Encoding::replacement}, {"iso-2022-kr", Encoding::replacement},
-      {"replacement", Encoding::replacement},
-  };
+struct Label {
+  std::string_view label;
+  std::string_view name;
+};
+
+constexpr Label kLabels[] = {
+#include "net/encoding_labels.inc"
+};
+
+// The iconv charset for each encoding that iconv decodes. Where the Standard
+// means a superset of the named set, the superset.
+constexpr std::pair<std::string_view, const char*> kMultiByte[] = {
+    {"GBK", "GB18030"},       {"gb18030", "GB18030"},         {"Big5", "BIG5-HKSCS"},
+    {"EUC-JP", "EUC-JP"},     {"ISO-2022-JP", "ISO-2022-JP"}, {"Shift_JIS", "CP932"},
+    {"EUC-KR", "CP949"},
+};
+
+// Single-byte encodings decode through a table of their upper half, read
+// from iconv once, with the Standard's few differences from iconv's sets.
+struct SingleByte {
+  std::string_view name;
+  const char* charset;
+  std::initializer_list<std::pair<unsigned char, std::uint32_t>> differences;
+};
+
+const SingleByte kSingleByte[] = {
+    {"IBM866", "IBM866", {}},
+    {"ISO-8859-2", "ISO-8859-2", {}},
+    {"ISO-8859-3", "ISO-8859-3", {}},
+    {"ISO-8859-4", "ISO-8859-4", {}},
+    {"ISO-8859-5", "ISO-8859-5", {}},
+    {"ISO-8859-6", "ISO-8859-6", {}},
+    {"ISO-8859-7", "ISO-8859-7", {}},
+    {"ISO-8859-8", "ISO-8859-8", {}},
+    {"ISO-8859-8-I", "ISO-8859-8", {}},
+    {"ISO-8859-10", "ISO-8859-10", {}},
+    {"ISO-8859-13", "ISO-8859-13", {}},
+    {"ISO-8859-14", "ISO-8859-14", {}},
+    {"ISO-8859-15", "ISO-8859-15", {}},
+    {"ISO-8859-16", "ISO-8859-16", {}},
+    {"KOI8-R", "KOI8-R", {}},
+    {"KOI8-U", "KOI8-U", {}},
+    {"macintosh", "MACINTOSH", {{0xC6, 0x2206}, {0xF0, 0xF8FF}}},
+    {"windows-874", "CP874", {{0xDB, 0xF8C1}, {0xDC, 0xF8C2}, {0xDD, 0xF8C3}, {0xDE, 0xF8C4},
+                              {0xFC, 0xF8C5}, {0xFD, 0xF8C6}, {0xFE, 0xF8C7}, {0xFF, 0xF8C8}}},
+    {"windows-1250", "CP1250", {}},
+    {"windows-1251", "CP1251", {}},
+    {"windows-1253", "CP1253", {{0xAA, 0x00AA}}},
+    {"windows-1254", "CP1254", {}},
+    {"windows-1255", "CP1255", {}},
+    {"windows-1256", "CP1256", {}},
+    {"windows-1257", "CP1257", {}},
+    {"windows-1258", "CP1258", {}},
+    {"x-mac-cyrillic", "MAC-CYRILLIC", {{0xFF, 0x20AC}}},
+};
+
+using UpperHalf = std::array<std::uint32_t, 128>;
+
+std::uint32_t first_code_point(std::string_view utf8) {
+  std::uint32_t cp = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    auto c = static_cast<unsigned char>(utf8[i]);
+    cp = i == 0 ? (c < 0x80 ? c : c < 0xE0 ? c & 0x1F : c < 0xF0 ? c & 0x0F : c & 0x07) : cp << 6 | (c & 0x3F);
+  }
+  return cp;
+}
+
+UpperHalf read_upper_half(const SingleByte& encoding) {
+  UpperHalf table;
+  table.fill(kReplacement);
+  iconv_t cd = iconv_open("UTF-8", encoding.charset);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return table;
+  for (unsigned b = 0x80; b <= 0xFF; ++b) {
+    char in = static_cast<char>(b);
+    char out[8];
+    char* from = &in;
+    char* to = out;
+    std::size_t from_left = 1, to_left = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    // windows-1255 and -1258 hold a letter back for a combining mark that
+    // may follow; the second call lets it out.
+    if (iconv(cd, &from, &from_left, &to, &to_left) != static_cast<std::size_t>(-1) &&
+        iconv(cd, nullptr, nullptr, &to, &to_left) != static_cast<std::size_t>(-1) && to != out) {
+      table[b - 0x80] = first_code_point(std::string_view(out, static_cast<std::size_t>(to - out)));
+    } else if (encoding.name.starts_with("windows-") && b < 0xA0) {
+      table[b - 0x80] = b;  // the Standard keeps the C1 controls where Windows has no character
+    }
+  }
+  iconv_close(cd);
+  for (auto [b, cp] : encoding.differences) table[b - 0x80] = cp;
+  return table;
+}
+
+std::string decode_with_table(std::string_view bytes, const SingleByte& encoding) {
+  static std::mutex mutex;
+  static std::map<std::string_view, UpperHalf> tables;
+  const UpperHalf* table = nullptr;
+  {
+    std::lock_guard lock(mutex);
+    auto found = tables.find(encoding.name);
+    if (found == tables.end()) found = tables.emplace(encoding.name, read_upper_half(encoding)).first;
+    table = &found->second;  // entries of a map never move
+  }
+  std::string out;
+  out.reserve(bytes.size());
+  for (unsigned char b : bytes) {
+    if (b < 0x80) {
+      out += static_cast<char>(b);
+    } else {
+      append_code_point(out, (*table)[b - 0x80]);
+    }
+  }
+  return out;
+}
+
+// The encoding's name for a label; UTF-8 for a label we do not know.
+std::string_view encoding_for_label(std::string_view raw) {
   std::string label = ascii_lower_trimmed(raw);
-  for (const auto& entry : labels)
-    if (entry.name == label) return entry.encoding;
-  return Encoding::utf8;  // the UTF-8 labels, and every label we do not know
+  auto found = std::lower_bound(std::begin(kLabels), std::end(kLabels), label,
+                                [](const Label& entry, const std::string& l) { return entry.label < l; });
+  if (found != std::end(kLabels) && found->label == label) return found->name;
+  return "UTF-8";
 }
 
 constexpr std::array<std::uint16_t, 32> kWindows1252High = {
@@ -74,13 +174,13 @@ constexpr std::array<std::uint16_t, 32> kWindows1252High = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-std::string decode_single_byte(std::string_view bytes, Encoding encoding) {
+std::string decode_single_byte(std::string_view bytes, bool x_user_defined) {
   std::string out;
   out.reserve(bytes.size());
   for (unsigned char b : bytes) {
     if (b < 0x80) {
       out += static_cast<char>(b);
-    } else if (encoding == Encoding::x_user_defined) {
+    } else if (x_user_defined) {
       append_code_point(out, 0xF780 + b - 0x80);
     } else if (b < 0xA0) {
       append_code_point(out, kWindows1252High[b - 0x80]);
@@ -116,6 +216,39 @@ std::string decode_utf16(std::string_view bytes, bool big_endian) {
     }
   }
   if (lead != 0 || i < bytes.size()) append_code_point(out, kReplacement);
+  return out;
+}
+
+// Decodes with iconv; a byte iconv cannot take becomes U+FFFD and decoding
+// goes on after it, as does an incomplete sequence at the end.
+std::string decode_with_iconv(std::string_view bytes, const char* charset) {
+  iconv_t cd = iconv_open("UTF-8", charset);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return utf8_lossy(bytes);
+  std::string out;
+  std::string buffer(std::max<std::size_t>(bytes.size() * 4, 64), '\0');
+  char* in = const_cast<char*>(bytes.data());
+  std::size_t in_left = bytes.size();
+  auto step = [&](char** from, std::size_t* from_left) {
+    char* dst = buffer.data();
+    std::size_t dst_left = buffer.size();
+    std::size_t rc = iconv(cd, from, from_left, &dst, &dst_left);
+    int error = rc == static_cast<std::size_t>(-1) ? errno : 0;
+    out.append(buffer.data(), static_cast<std::size_t>(dst - buffer.data()));
+    return error;
+  };
+  while (in_left > 0) {
+    int error = step(&in, &in_left);
+    if (error == EILSEQ) {
+      append_code_point(out, kReplacement);
+      ++in;
+      --in_left;
+    } else if (error == EINVAL) {  // incomplete at the end
+      append_code_point(out, kReplacement);
+      break;
+    }
+  }
+  step(nullptr, nullptr);  // back to the initial shift state
+  iconv_close(cd);
   return out;
 }
 
@@ -202,19 +335,16 @@ std::string decode_text(std::string_view bytes, std::string_view label) {
   if (starts("\xEF\xBB\xBF")) return utf8_lossy(bytes.substr(3));
   if (starts("\xFE\xFF")) return decode_utf16(bytes.substr(2), true);
   if (starts("\xFF\xFE")) return decode_utf16(bytes.substr(2), false);
-  switch (encoding_for_label(label)) {
-    case Encoding::utf8:
-      return utf8_lossy(bytes);
-    case Encoding::utf16le:
-      return decode_utf16(bytes, false);
-    case Encoding::utf16be:
-      return decode_utf16(bytes, true);
-    case Encoding::windows1252:
-    case Encoding::x_user_defined:
-      return decode_single_byte(bytes, encoding_for_label(label));
-    case Encoding::replacement:
-      return bytes.empty() ? std::string() : std::string("\xEF\xBF\xBD");
-  }
+  std::string_view name = encoding_for_label(label);
+  if (name == "UTF-16LE") return decode_utf16(bytes, false);
+  if (name == "UTF-16BE") return decode_utf16(bytes, true);
+  if (name == "windows-1252") return decode_single_byte(bytes, false);
+  if (name == "x-user-defined") return decode_single_byte(bytes, true);
+  if (name == "replacement") return bytes.empty() ? std::string() : std::string("\xEF\xBF\xBD");
+  for (const auto& entry : kSingleByte)
+    if (entry.name == name) return decode_with_table(bytes, entry);
+  for (const auto& [multi_byte, charset] : kMultiByte)
+    if (multi_byte == name) return decode_with_iconv(bytes, charset);
   return utf8_lossy(bytes);
 }
 

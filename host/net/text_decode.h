@@ -33,9 +33,9 @@ std::string utf8_lossy(std::string_view bytes);
 std::string charset_of(std::string_view content_type);
 
 // Decodes a body by its label: a byte-order mark wins over the label and is
-// removed; an unknown or empty label means UTF-8. Supported: UTF-8, UTF-16LE,
-// UTF-16BE, windows-1252 (with all its Latin-1 and ASCII labels),
-// x-user-defined and the replacement encoding.
+// removed; an unknown or empty label means UTF-8. Every encoding of the
+// Encoding Standard by every one of its labels: UTF-8, UTF-16, windows-1252,
+// x-user-defined and replacement here, the others through iconv.
 std::string decode_text(std::string_view bytes, std::string_view label);
 
 }  // namespace tvk::net

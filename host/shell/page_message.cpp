@@ -1,8 +1,15 @@
 #include "shell/page_message.h"
 
+#include <fmt/format.h>
+
+#include "core/json_nesting.h"
+
 namespace tvk {
 
 Result<void> read_page_message(std::string_view text, Call& call) {
+  // Copying or serialising a payload recurses; a deep one must not get that far.
+  if (nested_deeper_than(text))
+    return Error::format("Refusing a call nested deeper than {} levels", kMaxPayloadNesting);
   Json message = Json::parse(text, nullptr, false);
   if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
     return Error("malformed call");

@@ -9,7 +9,9 @@
 
 namespace tvk {
 
-// Fills in the call's name and payload; anything else is "malformed call".
+// Fills in the call's name and payload; a message nested deeper than
+// kMaxPayloadNesting is refused before it is parsed, and anything else that
+// our bridge never sends is "malformed call".
 Result<void> read_page_message(std::string_view text, Call& call);
 
 }  // namespace tvk

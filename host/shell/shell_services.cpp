@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "commands/json_reader.h"
 #include "shell/capabilities.h"
 #include "shell/dialogs.h"
 #include "shell/open_link.h"
@@ -152,8 +153,15 @@ void ShellServices::sql_service(std::string_view op, const Json& args, Reply rep
   std::string db = text_arg(args, "db");
   Json values = args.value("values", Json::array());
   if (op == "load") return sql_->load(db, done);
-  if (op == "execute") return sql_->execute(db, text_arg(args, "query"), std::move(values), done);
-  if (op == "select") return sql_->select(db, text_arg(args, "query"), std::move(values), done);
+  if (op == "execute" || op == "select") {
+    // A statement that is not text is refused, never run as an empty one.
+    auto query = args.find("query");
+    auto sql = query == args.end() ? Result<std::string>(json_reader::missing_field("query"))
+                                   : json_reader::read_string(*query);
+    if (!sql) return done(Error::format("invalid args `query` for command `{}`: {}", op, sql.error().message()));
+    if (op == "execute") return sql_->execute(db, std::move(*sql), std::move(values), done);
+    return sql_->select(db, std::move(*sql), std::move(values), done);
+  }
   sql_->close(db, done);
 }
 

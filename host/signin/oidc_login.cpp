@@ -1,6 +1,9 @@
 #include "signin/oidc_login.h"
 
+#include <functional>
 #include <future>
+#include <memory>
+#include <utility>
 #include <system_error>
 #include <thread>
 
@@ -29,10 +32,10 @@ Clock::time_point deadline_after(std::uint64_t timeout_secs) {
 // On its own thread. Every way out closes the listener before the outcome is
 // sent, so that a page retrying at once finds the port free.
 void run_callback_listener(std::unique_ptr<CallbackServer> server, std::uint64_t timeout_secs,
-                           std::promise<Outcome> sender) {
+                           std::function<void(Outcome)> sender) {
   auto fail = [&](Error error) {
     server.reset();
-    sender.set_value(std::move(error));
+    sender(std::move(error));
   };
   const auto deadline = deadline_after(timeout_secs);
   for (;;) {
@@ -48,7 +51,7 @@ void run_callback_listener(std::unique_ptr<CallbackServer> server, std::uint64_t
     if (request.target().starts_with(kCallbackPath)) {
       server->stop_listening();
       // The page can start its token exchange while the browser renders.
-      sender.set_value(fmt::format("{}{}", kCallbackOrigin, request.target()));
+      sender(fmt::format("{}{}", kCallbackOrigin, request.target()));
       request.respond(200, "text/html; charset=utf-8", login_success_page);
       return;
     }
@@ -96,28 +99,42 @@ Result<void> check_signin_url(std::string_view url) {
   return platform::check_external_url(url);
 }
 
-Result<std::string> oidc_login(std::string_view url, std::uint64_t timeout_secs) {
-  TRY_VOID(check_signin_url(url));
+void start_oidc_login(std::string_view url, std::uint64_t timeout_secs,
+                      std::function<void(Result<std::string>)> done) {
+  if (auto checked = check_signin_url(url); !checked) return done(checked.error());
   signin_cancel_flag.store(false);
 
   auto server = CallbackServer::bind(kCallbackPort);
-  if (!server) return Error::format("Failed to bind 127.0.0.1:19847: {}", server.error().message());
+  if (!server) return done(Error::format("Failed to bind 127.0.0.1:19847: {}", server.error().message()));
   auto launched = platform::launch_with_argument("xdg-open", url);
-  if (!launched) return Error::format("Failed to open browser: {}", launched.error().message());
+  if (!launched) return done(Error::format("Failed to open browser: {}", launched.error().message()));
 
-  std::promise<Outcome> sender;
-  auto receiver = sender.get_future();
+  // The listener answers by itself; nothing waits for it. If its thread
+  // ends without answering, dropping `done` unanswered is reported.
+  struct Once {
+    std::function<void(Outcome)> done;
+    ~Once() {
+      if (done) done(Error("Listener thread died before sending callback"));
+    }
+  };
+  auto once = std::make_shared<Once>();
+  once->done = std::move(done);
+  auto sender = [once](Outcome outcome) {
+    if (auto d = std::exchange(once->done, nullptr)) d(std::move(outcome));
+  };
   try {
-    std::thread(run_callback_listener, std::move(*server), timeout_secs, std::move(sender)).detach();
+    std::thread(run_callback_listener, std::move(*server), timeout_secs, sender).detach();
   } catch (const std::system_error& e) {
     // The thread's copy of the server is gone with it: the port is free.
-    return Error::format("Failed to start the callback listener: {}", Error::os_error_text(e.code().value()));
+    sender(Error::format("Failed to start the callback listener: {}", Error::os_error_text(e.code().value())));
   }
-  try {
-    return receiver.get();
-  } catch (const std::future_error&) {
-    return Error("Listener thread died before sending callback");
-  }
+}
+
+Result<std::string> oidc_login(std::string_view url, std::uint64_t timeout_secs) {
+  std::promise<Outcome> ended;
+  auto outcome = ended.get_future();
+  start_oidc_login(url, timeout_secs, [&ended](Outcome o) { ended.set_value(std::move(o)); });
+  return outcome.get();
 }
 
 }  // namespace tvk::signin

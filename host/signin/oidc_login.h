@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -31,8 +32,12 @@ extern std::atomic<bool> signin_cancel_flag;
 
 // The whole attempt: the checks, then the cancel flag cleared, the port
 // bound, the browser started (xdg-open, found on PATH, with the address as
-// its only argument), and the wait. Answers the full callback address.
-// Blocks for up to `timeout_secs`.
+// its only argument), and the wait on the listener's own thread. `done` gets
+// the full callback address or the error, once: right away for a failed
+// check, else from the listener thread; the caller is free at once.
+void start_oidc_login(std::string_view url, std::uint64_t timeout_secs,
+                      std::function<void(Result<std::string>)> done);
+// The same, waiting for the end.
 Result<std::string> oidc_login(std::string_view url, std::uint64_t timeout_secs);
 
 }  // namespace tvk::signin

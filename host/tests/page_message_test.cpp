@@ -1,5 +1,7 @@
 #include "shell/page_message.h"
 
+#include "core/json_nesting.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,6 +19,22 @@ TEST(PageMessage, RefusesWhatOurBridgeNeverSends) {
     auto read = read_page_message(text, call);
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error().message(), "malformed call");
+  }
+}
+
+TEST(PageMessage, RefusesADeeplyNestedCallBeforeParsingIt) {
+  auto message = [](std::size_t depth) {
+    return R"({"cmd":"plugin:event|emit","payload":{"event":"e","payload":)" + std::string(depth, '[') +
+           std::string(depth, ']') + "}}";
+  };
+  Call fits;
+  EXPECT_TRUE(read_page_message(message(kMaxPayloadNesting - 2), fits));
+  for (std::size_t depth : {kMaxPayloadNesting - 1, std::size_t{20'000}, std::size_t{100'000}}) {
+    SCOPED_TRACE(depth);
+    Call call;
+    auto read = read_page_message(message(depth), call);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().message(), "Refusing a call nested deeper than 256 levels");
   }
 }
 

@@ -2,7 +2,17 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <fstream>
+#include <future>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/http_bridge.h"
@@ -391,8 +401,7 @@ TEST(FetchPublicUrl, RefusesRedirectsToNonPublicAddresses) {
     });
     auto result = fetch_public_url(public_name_for(server), public_url(server));
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error().message().rfind("Request failed: redirect to a refused address: ", 0), 0u)
-        << result.error().message();
+    EXPECT_EQ(result.error().message(), "Request failed: redirect to a refused address: " + location);
   }
   EXPECT_EQ(target.connections(), 0);
 }
@@ -410,6 +419,259 @@ TEST(FetchPublicUrl, FollowsARedirectToAPublicAddress) {
   auto result = fetch_public_url(public_name_for(server), public_url(server, "/start"));
   ASSERT_TRUE(result.ok()) << result.error().message();
   EXPECT_EQ((*result)["body"], "end at other.example:" + std::to_string(server.port()));
+}
+
+TEST(HttpRequest, RefusesABodyOverTheLimit) {
+  struct Case {
+    const char* name;
+    std::size_t size;
+    bool chunked;
+    std::string error;  // empty: answered
+  };
+  const std::string over = "Response too large (67108865 bytes, limit 67108864)";
+  const Case cases[] = {
+      {"announced at the limit", kApiResponseLimit, false, ""},
+      {"announced past it", kApiResponseLimit + 1, false, over},
+      {"chunked at the limit", kApiResponseLimit, true, ""},
+      {"chunked past it", kApiResponseLimit + 1, true, "Response too large ("},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestHttpsServer server([&](const RecordedRequest&) {
+      Scripted s;
+      s.chunked = c.chunked;
+      const std::size_t piece = 1 << 20;
+      for (std::size_t sent = 0; sent < c.size; sent += piece)
+        s.pieces.push_back(std::string(std::min(piece, c.size - sent), 'b'));
+      return s;
+    });
+    auto result = http_request(to(server), request("https://api.openai.com/big", "GET"));
+    if (c.error.empty()) {
+      ASSERT_TRUE(result.ok()) << result.error().message();
+      EXPECT_EQ((*result)["body"].get<std::string>().size(), c.size);
+    } else {
+      ASSERT_FALSE(result.ok());
+      EXPECT_EQ(result.error().message().substr(0, c.error.size()), c.error);
+      EXPECT_NE(result.error().message().find(" bytes, limit 67108864)"), std::string::npos);
+    }
+  }
+}
+
+int thread_count() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  return -1;
+}
+
+long resident_kb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+// Takes connections into its queue and never answers them.
+class SilentListener {
+public:
+  SilentListener() {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(fd_, 4096) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+      throw std::runtime_error("cannot listen on loopback");
+    port_ = ntohs(addr.sin_port);
+  }
+  ~SilentListener() { close(); }
+  // Resets every connection still waiting in the queue.
+  void close() {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  }
+  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+TEST(HttpRequest, AThousandWaitingCallsLeaveRoomForAQuickOne) {
+  raise_open_file_limit();
+  SilentListener silent;
+  TestHttpsServer quick([](const RecordedRequest&) { return ok_text("quick"); });
+  Transport to_silent = to(quick);
+  to_silent.connect_to = silent.address();
+  const int threads_before = thread_count();
+  const long memory_before = resident_kb();
+
+  constexpr int kWaiting = 1000;
+  std::mutex mutex;
+  std::condition_variable changed;
+  int ended = 0;
+  for (int i = 0; i < kWaiting; ++i) {
+    start_http_request(to_silent, request("https://api.openai.com/never", "GET"), [&](Result<Json> r) {
+      EXPECT_FALSE(r.ok());
+      std::lock_guard lock(mutex);
+      ++ended;
+      changed.notify_all();
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(1));  // all of them connected and waiting
+
+  std::promise<Result<Json>> answered;
+  auto answer = answered.get_future();
+  start_http_request(to(quick), request("https://api.openai.com/quick", "GET"),
+                     [&](Result<Json> r) { answered.set_value(std::move(r)); });
+  ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  auto result = answer.get();
+  ASSERT_TRUE(result.ok()) << result.error().message();
+  EXPECT_EQ((*result)["body"], "quick");
+  EXPECT_LE(thread_count(), threads_before + 4);
+  EXPECT_LT(resident_kb() - memory_before, 200 * 1024);
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(ended, 0);
+  }
+
+  silent.close();
+  std::unique_lock lock(mutex);
+  EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return ended == kWaiting; })) << ended;
+}
+
+// An HTTP proxy that tunnels every CONNECT to one local address and keeps
+// the targets it was asked for.
+class ConnectProxy {
+public:
+  explicit ConnectProxy(std::string tunnel_to_port) : port_to_(std::move(tunnel_to_port)) {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(fd_, 16) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+      throw std::runtime_error("cannot listen on loopback");
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~ConnectProxy() {
+    stopping_ = true;
+    thread_.join();
+    ::close(fd_);
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::vector<std::string> targets() const {
+    std::lock_guard lock(mutex_);
+    return targets_;
+  }
+
+private:
+  void serve() {
+    while (!stopping_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client >= 0) tunnel(client);
+    }
+  }
+
+  void tunnel(int client) {
+    std::string head;
+    char c;
+    while (head.find("\r\n\r\n") == std::string::npos && ::recv(client, &c, 1, 0) == 1) head += c;
+    std::string target = head.substr(0, head.find("\r\n"));
+    {
+      std::lock_guard lock(mutex_);
+      targets_.push_back(target);
+    }
+    int upstream = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<std::uint16_t>(std::stoi(port_to_)));
+    if (connect(upstream, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+      std::string ok = "HTTP/1.1 200 Connection established\r\n\r\n";
+      ::send(client, ok.data(), ok.size(), MSG_NOSIGNAL);
+      pollfd both[2] = {{client, POLLIN, 0}, {upstream, POLLIN, 0}};
+      char buffer[16384];
+      for (bool open = true; open && !stopping_;) {
+        if (poll(both, 2, 100) <= 0) continue;
+        for (int i = 0; i < 2 && open; ++i) {
+          if (both[i].revents == 0) continue;
+          ssize_t n = ::recv(both[i].fd, buffer, sizeof buffer, 0);
+          open = n > 0 && ::send(both[1 - i].fd, buffer, static_cast<std::size_t>(n), MSG_NOSIGNAL) == n;
+        }
+      }
+    }
+    ::close(upstream);
+    ::close(client);
+  }
+
+  std::string port_to_;
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> targets_;
+};
+
+TEST(FetchPublicUrl, GoesThroughTheSystemProxyForNamesThatResolveToPublicAddresses) {
+  TestHttpsServer server([](const RecordedRequest& r) { return ok_text("via proxy " + r.target); });
+  ConnectProxy proxy(std::to_string(server.port()));
+  setenv("https_proxy", proxy.url().c_str(), 1);
+  Transport t;
+  t.extra_ca_file = TestHttpsServer::ca_file();
+  t.resolve_name = [](const std::string& host) -> std::vector<std::string> {
+    if (host == "public.example") return {"203.0.113.5"};
+    if (host == "other.example") return {"203.0.113.6", "10.0.0.7"};
+    return {};
+  };
+  auto fetched = fetch_public_url(t, "https://public.example/page");
+  ASSERT_TRUE(fetched.ok()) << fetched.error().message();
+  EXPECT_EQ((*fetched)["body"], "via proxy /page");
+
+  struct Refused {
+    std::string url, error;
+  };
+  for (const auto& [url, error] : {Refused{"https://other.example/", "Request failed: refused to connect to non-public address 10.0.0.7"},
+                                   Refused{"https://unknown.example/", "Request failed: Could not resolve host: unknown.example"}}) {
+    SCOPED_TRACE(url);
+    auto refused = fetch_public_url(t, url);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().message(), error);
+  }
+  unsetenv("https_proxy");
+  EXPECT_EQ(proxy.targets(), std::vector<std::string>{"CONNECT public.example:443 HTTP/1.1"});
+}
+
+TEST(SystemProxy, FollowsTheEnvironmentAsLibcurlDoes) {
+  struct Case {
+    std::vector<std::pair<const char*, const char*>> env;
+    std::string host, proxy;
+  };
+  const Case cases[] = {
+      {{}, "a.example", ""},
+      {{{"https_proxy", "http://p:1"}}, "a.example", "http://p:1"},
+      {{{"HTTPS_PROXY", "http://p:2"}}, "a.example", "http://p:2"},
+      {{{"all_proxy", "http://p:3"}}, "a.example", "http://p:3"},
+      {{{"https_proxy", "http://p:1"}, {"no_proxy", "example.org, .a.example"}}, "a.example", ""},
+      {{{"https_proxy", "http://p:1"}, {"no_proxy", "a.example"}}, "www.A.example", ""},
+      {{{"https_proxy", "http://p:1"}, {"no_proxy", "a.example"}}, "ba.example", "http://p:1"},
+      {{{"https_proxy", "http://p:1"}, {"NO_PROXY", "*"}}, "a.example", ""},
+  };
+  const char* names[] = {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host + " " + c.proxy);
+    for (const char* name : names) unsetenv(name);
+    for (const auto& [name, value] : c.env) setenv(name, value, 1);
+    EXPECT_EQ(system_proxy_for(c.host), c.proxy);
+  }
+  for (const char* name : names) unsetenv(name);
 }
 
 }  // namespace

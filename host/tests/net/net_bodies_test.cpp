@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "net/net_bodies.h"
+#include "answered_call.h"
 #include "net/stream_relay.h"
 #include "test_https_server.h"
 
@@ -50,14 +51,13 @@ TEST(NetBodies, TestHooksRouteApiHostsToTheStandIn) {
   setenv("TVK_STANDIN_CA", TestHttpsServer::ca_file().c_str(), 1);
   CommandBodies bodies;
   install_net_bodies(bodies);
-  Caller caller{"main", nullptr};
-  Context ctx{caller};
-  auto result = bodies.http_request(ctx, HttpRequestArgs{{"https://api.openai.com/v1", "GET", {}, std::nullopt}});
+  auto result = testing::answered_call(bodies.http_request,
+                                       HttpRequestArgs{{"https://api.openai.com/v1", "GET", {}, std::nullopt}});
   ASSERT_TRUE(result.ok()) << result.error().message();
   EXPECT_EQ((*result)["body"], "from the stand-in");
   // The public fetch is never routed: its guard refuses loopback in every build.
   std::string url = "https://localhost.:" + std::to_string(server.port()) + "/";
-  EXPECT_FALSE(bodies.fetch_public_url(ctx, FetchPublicUrlArgs{url}).ok());
+  EXPECT_FALSE(testing::answered_call(bodies.fetch_public_url, FetchPublicUrlArgs{url}).ok());
   EXPECT_EQ(server.connections(), 1);
   unsetenv("TVK_STANDIN_ADDR");
   unsetenv("TVK_STANDIN_CA");

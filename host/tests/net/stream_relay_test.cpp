@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -216,14 +218,14 @@ TEST(StreamChatRequest, StopsAtTheNextPieceAfterAnAbort) {
   EXPECT_EQ(sink.events(), (std::vector<std::string>{kHeaders, chunk(R"("first")"), kDone}));
 }
 
-TEST(StreamChatRequest, AbortWhileSendingEndsAtTheFirstPiece) {
+TEST(StreamChatRequest, AbortWhileSendingEndsAtOnce) {
   TestHttpsServer server([](const RecordedRequest&) {
     abort_chat_stream();  // the relay has sent its request and waits for the answer
     return sse({"data: first\n", "data: second\n"});
   });
   CapturingSink sink;
   ASSERT_TRUE(stream_chat_request(to(server), &sink, chat()).ok());
-  EXPECT_EQ(sink.events(), (std::vector<std::string>{kHeaders, kDone}));
+  EXPECT_EQ(sink.events(), (std::vector<std::string>{kDone}));
 }
 
 TEST(StreamChatRequest, AnEarlierAbortDoesNotStopANewRequest) {
@@ -309,6 +311,124 @@ TEST(StreamChatRequest, ANewRequestSilencesAnOlderOne) {
   old_relay.join();
   EXPECT_EQ(old_sink.events(), (std::vector<std::string>{kHeaders, chunk(R"("old-1")")}));
   EXPECT_EQ(new_sink.events(), (std::vector<std::string>{kHeaders, chunk(R"("new")"), kDone}));
+}
+
+// A server whose stream sends its first piece and then nothing until the
+// test ends (or 10 s pass): a half-open connection.
+class StalledStream {
+public:
+  StalledStream()
+      : server_([this](const RecordedRequest& r) {
+          if (r.target != "/v1/chat/completions") return sse({"data: new\n"}, std::chrono::milliseconds(0));
+          Scripted s = sse({"data: first\n", "data: never\n"}, std::chrono::milliseconds(0));
+          s.before_piece = [this](std::size_t piece) {
+            if (piece == 0) return;
+            std::unique_lock lock(mutex_);
+            released_.wait_for(lock, std::chrono::seconds(10), [this] { return release_; });
+          };
+          return s;
+        }) {}
+  ~StalledStream() {
+    {
+      std::lock_guard lock(mutex_);
+      release_ = true;
+    }
+    released_.notify_all();
+  }
+  const TestHttpsServer& server() const { return server_; }
+
+private:
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool release_ = false;
+  TestHttpsServer server_;
+};
+
+// Starts a relay; the future gets its result.
+std::future<Result<Json>> start_relay(const Transport& transport, EventSink* sink, const ApiRequest& req,
+                                      std::chrono::milliseconds idle = kStreamIdleLimit) {
+  auto ended = std::make_shared<std::promise<Result<Json>>>();
+  auto future = ended->get_future();
+  start_stream_chat_request(transport, sink, req, [ended](Result<Json> r) { ended->set_value(std::move(r)); },
+                            idle);
+  return future;
+}
+
+bool wait_for_event(CapturingSink& sink, const std::string& event) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < until) {
+    for (const auto& e : sink.events())
+      if (e.rfind(event, 0) == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST(StreamChatRequest, AStreamWithNoByteForTheIdleLimitEndsAsABrokenRead) {
+  StalledStream stalled;
+  CapturingSink sink;
+  auto ended = start_relay(to(stalled.server()), &sink, chat(), std::chrono::milliseconds(500));
+  ASSERT_EQ(ended.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_TRUE(ended.get().ok());
+  EXPECT_EQ(sink.events(),
+            (std::vector<std::string>{kHeaders, chunk(R"("first")"),
+                                      R"(chat-stream-error "{\"detail\":\"no data received for 0.5 s\",\"kind\":\"stream_io\"}")",
+                                      kDone}));
+}
+
+TEST(StreamChatRequest, AnAbortEndsAStalledStreamAtOnce) {
+  StalledStream stalled;
+  CapturingSink sink;
+  auto ended = start_relay(to(stalled.server()), &sink, chat());
+  ASSERT_TRUE(wait_for_event(sink, "chat-stream-chunk"));
+  abort_chat_stream();
+  ASSERT_EQ(ended.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+  EXPECT_TRUE(ended.get().ok());
+  EXPECT_EQ(sink.events(), (std::vector<std::string>{kHeaders, chunk(R"("first")"), kDone}));
+}
+
+TEST(StreamChatRequest, ANewRequestEndsTheTransferOfAnOlderOne) {
+  StalledStream stalled;
+  CapturingSink old_sink, new_sink;
+  ApiRequest old_req = chat();
+  auto old_ended = start_relay(to(stalled.server()), &old_sink, old_req);
+  ASSERT_TRUE(wait_for_event(old_sink, "chat-stream-chunk"));
+  ApiRequest new_req = chat();
+  new_req.url = "https://api.openai.com/v1/new";
+  ASSERT_TRUE(stream_chat_request(to(stalled.server()), &new_sink, new_req).ok());
+  ASSERT_EQ(old_ended.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+  EXPECT_TRUE(old_ended.get().ok());
+  EXPECT_EQ(old_sink.events(), (std::vector<std::string>{kHeaders, chunk(R"("first")")}));
+  EXPECT_EQ(new_sink.events(), (std::vector<std::string>{kHeaders, chunk(R"("new")"), kDone}));
+}
+
+TEST(StreamChatRequest, KeepsTheFirstMegabyteOfAnErrorBody) {
+  TestHttpsServer server([](const RecordedRequest&) {
+    Scripted s;
+    s.status = 500;
+    s.chunked = true;
+    s.pieces.assign(3, std::string(kMaxStreamErrorBody, 'e'));
+    return s;
+  });
+  CapturingSink sink;
+  ASSERT_TRUE(stream_chat_request(to(server), &sink, chat()).ok());
+  auto events = sink.events();
+  ASSERT_EQ(events.size(), 2u);
+  auto error = Json::parse(Json::parse(events[0].substr(events[0].find(' ') + 1)).get<std::string>());
+  EXPECT_EQ(error["body"].get<std::string>(), std::string(kMaxStreamErrorBody, 'e'));
+  EXPECT_EQ(error["status"], 500);
+}
+
+TEST(StreamChatRequest, ALineOverTheLimitIsReportedAsTooLong) {
+  TestHttpsServer server([](const RecordedRequest&) {
+    return sse({"data: a\n", "data: " + std::string(kMaxStreamLine, 'x')}, std::chrono::milliseconds(0));
+  });
+  CapturingSink sink;
+  ASSERT_TRUE(stream_chat_request(to(server), &sink, chat()).ok());
+  EXPECT_EQ(sink.events(),
+            (std::vector<std::string>{kHeaders, chunk(R"("a")"),
+                                      R"(chat-stream-error "{\"detail\":\"line longer than 4194304 bytes\",\"kind\":\"line_too_long\"}")",
+                                      kDone}));
 }
 
 }  // namespace

@@ -72,6 +72,25 @@ TEST(DecodeText, FollowsTheLabelUnlessAByteOrderMarkSaysOtherwise) {
       {"\x80", "x-user-defined", "\xEF\x9E\x80"},
       {"anything", "iso-2022-kr", kReplacement},
       {"", "replacement", ""},
+      // The other encodings, through iconv; the supersets the labels mean.
+      {"\xCF\xF0\xE8\xE2\xE5\xF2", "windows-1251", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},
+      {"\xF0\xD2\xC9\xD7\xC5\xD4", "KOI8-R", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},
+      {"\xB9\xE6", "iso-8859-2", "\xC5\xA1\xC4\x87"},
+      {"\xA4", "iso-8859-15", "\xE2\x82\xAC"},
+      {"\x93\xFA\x96\x7B", "shift_jis", "\xE6\x97\xA5\xE6\x9C\xAC"},
+      {"\x87\x40", "shift_jis", "\xE2\x91\xA0"},  // a Windows-31J extension
+      {"\x1B$BF|K\\\x1B(B!", "iso-2022-jp", "\xE6\x97\xA5\xE6\x9C\xAC!"},
+      {"\xD6\xD0\xCE\xC4", "gbk", "\xE4\xB8\xAD\xE6\x96\x87"},
+      {"\x81\x30\x81\x30", "gbk", "\xC2\x80"},  // four-byte GB18030
+      {"\xA4\xA4\xA4\xE5", "big5", "\xE4\xB8\xAD\xE6\x96\x87"},
+      {"\xC7\xD1\xB1\xB9", "euc-kr", "\xED\x95\x9C\xEA\xB5\xAD"},
+      {"\x81\x41", "euc-kr", "\xEA\xB0\x82"},  // a CP949 extension
+      {"\xE0", "iso-8859-8-i", "\xD7\x90"},
+      {"\xE0\xE1", "windows-1255", "\xD7\x90\xD7\x91"},  // iconv holds letters back for marks
+      {"\x81\x8A", "windows-1250", "\xC2\x81\xC5\xA0"},  // C1 where Windows has no character
+      {"\xDB", "windows-874", "\xEF\xA3\x81"},
+      {"a\x81\xFF" "b", "shift_jis", "a" + kReplacement + kReplacement + "b"},
+      {"a\x93", "shift_jis", "a" + kReplacement},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label + ": " + c.bytes);

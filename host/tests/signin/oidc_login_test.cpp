@@ -18,6 +18,7 @@
 
 #include "signin/callback_server.h"
 #include "signin/signin_bodies.h"
+#include "../net/answered_call.h"
 
 namespace tvk::signin {
 namespace {
@@ -33,9 +34,7 @@ const std::string kAuthorize =
 Result<Json> call_oidc_login(const std::string& url, std::uint64_t timeout_secs) {
   CommandBodies bodies;
   install_signin_bodies(bodies);
-  Caller caller;
-  Context context{caller};
-  return bodies.oidc_login(context, OidcLoginArgs{url, timeout_secs});
+  return testing::answered_call(bodies.oidc_login, OidcLoginArgs{url, timeout_secs});
 }
 
 void call_oidc_cancel_callback() {

@@ -3,6 +3,7 @@
 // short. Every scripted answer closes its connection when done.
 import type { Socket } from "node:net";
 
+import { fillFraming, writeFill } from "./filler.ts";
 import { pieceBytes, toBuffer, type Script } from "./scripting.ts";
 
 const REASONS: Record<number, string> = {
@@ -42,7 +43,10 @@ export async function writeAnswer(socket: Socket, script: Script, isHead: boolea
   if (script.silence) return;
   if (script.delayMs) await sleep(script.delayMs);
   try {
-    if (script.pieces) {
+    if (script.fill) {
+      await write(socket, head(script, fillFraming(script.fill)));
+      if (!isHead) await writeFill(socket, script.fill);
+    } else if (script.pieces) {
       await write(socket, head(script, ["Transfer-Encoding", "chunked"]));
       for (const piece of script.pieces) {
         if (piece.delayMs) await sleep(piece.delayMs);

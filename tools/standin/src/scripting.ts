@@ -2,6 +2,8 @@
 // Scripts are tried in the order they were added; one with `times` answers
 // that many requests and is then used up, one without answers every request.
 
+import { checkFill, type Fill } from "./filler.ts";
+
 /** Bytes given as UTF-8 text or as base64. */
 export type ByteSource = string | { base64: string };
 
@@ -30,6 +32,8 @@ export interface Script {
   body?: ByteSource;
   /** A body sent chunked, one chunk per piece, each after its delay. */
   pieces?: Piece[];
+  /** A generated body of this many bytes instead of `body` or `pieces`. */
+  fill?: Fill;
   /** Never answer; the connection stays open until the client or stop ends it. */
   silence?: boolean;
   /** Close the connection mid-body: after this many bytes of `body`, or after the last piece. */
@@ -59,6 +63,8 @@ export function checkScript(value: unknown): string | null {
   if (s.status !== undefined && (!Number.isInteger(s.status) || (s.status as number) < 100 || (s.status as number) > 999))
     return "status must be a number from 100 to 999";
   if (s.body !== undefined && s.pieces !== undefined) return "give body or pieces, not both";
+  if (s.fill !== undefined && (s.body !== undefined || s.pieces !== undefined)) return "give fill alone, without body or pieces";
+  if (s.fill !== undefined && checkFill(s.fill)) return checkFill(s.fill);
   if (s.times !== undefined && (!Number.isInteger(s.times) || (s.times as number) < 1)) return "times must be 1 or more";
   if (s.headers !== undefined) {
     if (!Array.isArray(s.headers)) return "headers must be a list of [name, value] pairs";
