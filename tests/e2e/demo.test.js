@@ -112,6 +112,16 @@ describe('signing in to the demo run through Chromium', () => {
     );
     await waitFor('the product key', () => session.execute('return window.__TVK_BRIDGE__.settingsStore.getState().vantoApiKey !== ""'));
     await pickModel(session, 'Vanto Auto');
+    await waitFor('a usable model', () =>
+      session.execute(
+        `const m = window.__TVK_BRIDGE__.modelStore?.getState();
+         const id = window.__TVK_BRIDGE__.chatStore.getState().selectedModelId;
+         return !m || m.getDisplayableModels().some((e) => e.id === id && !e.disabledReason);`,
+      ),
+    ).catch(async (e) => {
+      await screenshot('demo-5-no-usable-model');
+      throw e;
+    });
     await typeAndSend(session, 'Hello from the demo run');
     await waitIdle(session);
     await screenshot('demo-5-chat');
@@ -145,9 +155,14 @@ describe('tools/run-app.sh', () => {
       // The person clicks "Sign in" until the browser shows (the page may still be loading).
       assert.ok(signInAt, 'the first test did not measure the sign-in button');
       await waitFor('the demo browser', async () => {
+        if (descendants(script.pid).some(({ name }) => name === 'chromium')) return true;
         await xdotool('mousemove', '--window', app, String(signInAt[0]), String(signInAt[1]), 'click', '1');
-        return (await xdotool('search', '--onlyvisible', '--name', '^Sign in - Chromium$').catch(() => '')) !== '';
-      }, { timeoutMs: 60000, everyMs: 3000 });
+        return false;
+      }, { timeoutMs: 60000, everyMs: 3000 }).catch(async (e) => {
+        await screenshot('demo-6-no-browser');
+        throw new Error(`${e.message}; below the script: ${JSON.stringify(descendants(script.pid))}`);
+      });
+      await windowNamed('^Sign in - Chromium$');
       await screenshot('demo-6-run-app-browser');
       const started = descendants(script.pid);
       const groups = new Set(started.map(({ group }) => group));
@@ -163,7 +178,13 @@ describe('tools/run-app.sh', () => {
       const left = started.filter(({ pid }) => existsSync(`/proc/${pid}`));
       assert.deepEqual(left, [], 'processes outlived the script');
     } finally {
-      if (groupAlive(script.pid)) process.kill(-script.pid, 'SIGKILL');
+      // On a failure above: the script's own clean-up first, then whatever is left.
+      const seen = new Set([script.pid, ...descendants(script.pid).map(({ group }) => group)]);
+      if (script.exitCode === null) {
+        process.kill(-script.pid, 'SIGINT');
+        await Promise.race([exited, sleep(10000)]);
+      }
+      for (const group of seen) if (groupAlive(group)) process.kill(-group, 'SIGKILL');
     }
     assert.match(output, /sign in as test\.user@quorlan\.example with the password vanto-demo/);
   });

@@ -42,6 +42,7 @@ cleanup() {
   if [[ -n "${driver_pid:-}" ]]; then
     for pid in $(cat /proc/"$driver_pid"/task/*/children 2>/dev/null); do kill "$pid" 2>/dev/null || true; done
   fi
+  [[ -n "${standin_group:-}" ]] && { kill -- "-$standin_group" 2>/dev/null || true; }
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
   wait 2>/dev/null || true
 }
@@ -78,10 +79,12 @@ for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep 
 standin_dir="$here/../../tools/standin"
 # The issuer names no port: the page's account site is the default address,
 # which the test-hooks host connects to the stand-in whatever its port.
-(cd "$standin_dir" && exec npx --no-install tsx src/main.ts --state "$TVK_E2E_SCRATCH/standin" \
+# Its own process group: npx leaves tsx and node below it, which end with the group.
+(cd "$standin_dir" && exec setsid npx --no-install tsx src/main.ts --state "$TVK_E2E_SCRATCH/standin" \
   --issuer "https://$(node -e 'console.log(require(process.argv[1]).webHost)' "$here/../../product.json")") \
   >"$log/standin.out" 2>"$log/standin.log" &
-pids+=($!)
+standin_group=$!
+pids+=("$standin_group")
 for _ in $(seq 200); do [[ -s "$log/standin.out" ]] && break; sleep 0.05; done
 [[ -s "$log/standin.out" ]] || { echo "run.sh: the stand-in did not start" >&2; cat "$log/standin.log" >&2; exit 2; }
 ready="$(head -n1 "$log/standin.out")"
