@@ -4,7 +4,7 @@
 // ends everything it started on Ctrl+C.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { existsSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -160,7 +160,7 @@ describe('tools/run-app.sh', () => {
         return false;
       }, { timeoutMs: 60000, everyMs: 3000 }).catch(async (e) => {
         await screenshot('demo-6-no-browser');
-        throw new Error(`${e.message}; below the script: ${JSON.stringify(descendants(script.pid))}`);
+        throw new Error(`${e.message}; below the script: ${JSON.stringify(descendants(script.pid))}; it said: ${output}`);
       });
       await windowNamed('^Sign in - Chromium$');
       await screenshot('demo-6-run-app-browser');
@@ -197,16 +197,21 @@ const groupOf = (pid) => Number(stat(pid).split(') ')[1].split(' ')[2]);
 function descendants(pid) {
   let children = [];
   try {
-    children = readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').split(/\s+/).filter(Boolean).map(Number);
+    // Any thread may have started a child (the app launches from its workers).
+    for (const task of readdirSync(`/proc/${pid}/task`)) {
+      children.push(...readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').split(/\s+/).filter(Boolean).map(Number));
+    }
+  } catch {
+    // The process or one of its threads ended meanwhile.
+  }
+  return children.flatMap(describeProcess);
+}
+
+function describeProcess(child) {
+  try {
+    const name = stat(child).split(' (')[1].split(') ')[0];
+    return [{ pid: child, name, group: groupOf(child) }, ...descendants(child)];
   } catch {
     return [];
   }
-  return children.flatMap((child) => {
-    try {
-      const name = stat(child).split(' (')[1].split(') ')[0];
-      return [{ pid: child, name, group: groupOf(child) }, ...descendants(child)];
-    } catch {
-      return [];
-    }
-  });
 }
