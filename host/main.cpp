@@ -1,5 +1,6 @@
 // The host's entry point: the start-up order and its exit codes.
 #include <glib.h>
+#include <gtk/gtk.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -91,7 +92,9 @@ int run_app(int argc, char** argv) {
     return kExitFailure;
   }
 
-  // 6. Build the application.
+  // 6. Build the application. Every window (and the tray) shows the icon the
+  // package installs into the icon theme.
+  gtk_window_set_default_icon_name(product::kPackageName);
   ShellOptions options;
   options.data_dir = app_folder(g_get_user_data_dir());
   options.cache_dir = app_folder(g_get_user_cache_dir());

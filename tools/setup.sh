@@ -13,7 +13,7 @@ DEBS=(
   nlohmann-json3-dev libfmt-dev libbrotli-dev libcurl4-openssl-dev libssl-dev libsecret-1-dev libsecret-tools libidn2-dev openssl
   libgtest-dev googletest clang libclang-rt-14-dev
   xvfb xauth openbox dbus dbus-x11 gnome-keyring x11-utils xdotool imagemagick
-  chromium nodejs npm
+  chromium libnss3-tools librsvg2-bin nodejs npm
 )
 
 missing=()

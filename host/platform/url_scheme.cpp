@@ -55,8 +55,8 @@ std::optional<std::string> existing_exec(const std::string& path) {
 
 std::string handler_entry(const std::string& exec) {
   return fmt::format(
-      "[{}]\nType=Application\nName={}\nExec={}\nTerminal=false\nNoDisplay=true\nMimeType={};\n", kGroup,
-      product::kProductName, exec, kUrlSchemeMimeType);
+      "[{}]\nType=Application\nName={}\nIcon={}\nExec={}\nTerminal=false\nNoDisplay=true\nMimeType={};\n", kGroup,
+      product::kProductName, product::kPackageName, exec, kUrlSchemeMimeType);
 }
 
 // Through a temporary file and a rename, so a reader never sees half a file.

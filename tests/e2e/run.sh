@@ -94,11 +94,14 @@ export TVK_STANDIN_CONTROL="$(node -e 'console.log(JSON.parse(process.argv[1]).c
 # The desktop's browser launcher, replaced by one that records what it was
 # asked to open and, for a sign-in address, plays the user's browser through
 # the stand-in's sign-in pages back to the app's loopback callback. A test
-# can write extra browser arguments, one a line, to $TVK_E2E_SCRATCH/browser-args.
+# can write extra browser arguments, one a line, to $TVK_E2E_SCRATCH/browser-args,
+# or hand the addresses to the demo run's Chromium while $TVK_E2E_SCRATCH/browser-demo exists.
 mkdir -p "$TVK_E2E_SCRATCH/bin"
+export TVK_DEMO_BROWSER_DIR="$TVK_E2E_SCRATCH/demo-browser"
 cat > "$TVK_E2E_SCRATCH/bin/xdg-open" <<LAUNCHER
 #!/bin/sh
 printf '%s\n' "\$1" >> "$log/xdg-open.log"
+[ -f "$TVK_E2E_SCRATCH/browser-demo" ] && exec "$here/../../tools/demo-browser" "\$1"
 case "\$1" in
   *"/connect/authorize"*)
     set -- "\$1"

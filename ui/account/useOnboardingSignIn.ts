@@ -66,6 +66,8 @@ function afterSignInInBackground(reloadUserStores: () => Promise<unknown>): void
   );
   withinLimit(fetchProfile(), BACKGROUND_LIMIT_MS).then(
     (profile) => {
+      // Without the balance every model shows as low on balance until the next start.
+      if (profile) settings().setCreditBalance(profile.creditBalance);
       const language = profile?.preferredLanguage;
       if ((language === 'en' || language === 'nb') && language !== settings().language) settings().setLanguage(language);
     },

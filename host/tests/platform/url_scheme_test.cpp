@@ -112,7 +112,8 @@ protected:
 TEST_F(UrlHandler, FirstStartWritesTheHandlerAndMakesItTheDefault) {
   EXPECT_EQ(ensure_url_handler(target("/opt/vdc/app")), "[protocol] quorlan-tvk handler ensured -> /opt/vdc/app");
   EXPECT_EQ(read_file(handler_file()),
-            "[Desktop Entry]\nType=Application\nName=Vanto Desktop Command\nExec=\"/opt/vdc/app\" %u\n"
+            "[Desktop Entry]\nType=Application\nName=Vanto Desktop Command\nIcon=vanto-desktop-command\n"
+            "Exec=\"/opt/vdc/app\" %u\n"
             "Terminal=false\nNoDisplay=true\nMimeType=x-scheme-handler/quorlan-tvk;\n");
   EXPECT_EQ(default_handler(), url_handler_file_name());
 }

@@ -19,6 +19,8 @@ export interface SignInSettings {
   profile: Record<string, unknown>;
   /** The account's product key; null until one is issued. */
   vantoKey: string | null;
+  /** What the user types on the sign-in page besides the e-mail or user name. */
+  password: string;
 }
 
 export interface SignInView extends SignInSettings {
@@ -28,6 +30,8 @@ export interface SignInView extends SignInSettings {
 }
 
 const DEFAULT_TTL = 3600;
+// The demo run's account; the sign-in page shows it, so a person can sign in.
+const DEMO_PASSWORD = "vanto-demo";
 const HANDOFF_TTL_MS = 10 * 60 * 1000;
 
 function defaultUser(): TestUser {
@@ -78,6 +82,19 @@ function issuerOrigin(value: unknown): string {
   return url.origin;
 }
 
+const SIGN_IN_STYLE = [
+  "body{margin:0;min-height:100vh;display:grid;place-items:center;background:#f3f4f6;font:15px system-ui,sans-serif;color:#111827}",
+  "main{width:340px;padding:32px;background:#fff;border-radius:12px;box-shadow:0 4px 24px rgba(0,0,0,.08)}",
+  "h1{margin:0 0 4px;font-size:22px}.client{margin:0 0 20px;color:#6b7280}",
+  "label{display:block;margin-bottom:14px;font-weight:600}",
+  "input{display:block;box-sizing:border-box;width:100%;margin-top:6px;padding:9px 10px;border:1px solid #d1d5db;border-radius:6px;font:inherit}",
+  ".actions{display:flex;gap:8px;margin-top:20px}",
+  "button{flex:1;padding:10px;border:0;border-radius:6px;background:#2563eb;color:#fff;font:inherit;font-weight:600;cursor:pointer}",
+  "button.secondary{background:#e5e7eb;color:#111827}",
+  ".error{padding:8px 10px;border-radius:6px;background:#fee2e2;color:#991b1b}",
+  ".demo{margin:20px 0 0;padding:10px;border-radius:6px;background:#eff6ff;color:#1e3a8a;font-size:13px}",
+].join("");
+
 export class AccountSite {
   private readonly store = new ArtefactStore();
   private readonly users = new Map<string, TestUser>();
@@ -105,6 +122,7 @@ export class AccountSite {
       user: defaultUser(),
       profile: defaultProfile(),
       vantoKey: null,
+      password: DEMO_PASSWORD,
     };
     this.users.set(this.state.user.sub, this.state.user);
     this.provider = this.build(this.state.issuer);
@@ -148,6 +166,10 @@ export class AccountSite {
     if (p.vantoKey !== undefined) {
       if (p.vantoKey !== null && typeof p.vantoKey !== "string") throw new Error("vantoKey must be a text or null");
       next.vantoKey = p.vantoKey;
+    }
+    if (p.password !== undefined) {
+      if (!isText(p.password)) throw new Error("password must be a non-empty text");
+      next.password = p.password;
     }
     const rebuild = next.issuer !== this.state.issuer;
     this.state = next;
@@ -306,6 +328,32 @@ export class AccountSite {
     this.toProvider(req, res, form);
   }
 
+  /** The e-mail or user name (any case) with the exact password. */
+  private credentialsMatch(name: string, password: string): boolean {
+    const user = this.state.user;
+    const given = name.trim().toLowerCase();
+    return (given === user.email.toLowerCase() || given === user.preferredUsername.toLowerCase()) && password === this.state.password;
+  }
+
+  /** The sign-in form; `tried` is the name of a refused attempt, shown again with the error. */
+  private signInPage(uid: string, clientId: string, tried: string | null): string {
+    const user = this.state.user;
+    const refused = tried !== null ? `<p class="error" role="alert">Wrong e-mail or password. Try again.</p>` : "";
+    return (
+      `<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>Sign in</title>` +
+      `<meta name="viewport" content="width=device-width, initial-scale=1"><style>${SIGN_IN_STYLE}</style></head><body><main>` +
+      `<h1>Sign in</h1><p class="client">to continue to ${escapeHtml(clientId)}</p>${refused}` +
+      `<form method="post" action="/interaction/${escapeHtml(uid)}">` +
+      `<label>E-mail or user name<input name="username" type="text" autocomplete="username"${tried === null ? " autofocus" : ""} required value="${escapeHtml(tried ?? "")}"></label>` +
+      `<label>Password<input name="password" type="password" autocomplete="current-password"${tried === null ? "" : " autofocus"} required></label>` +
+      `<div class="actions"><button type="submit" name="action" value="login">Sign in</button>` +
+      `<button type="submit" name="action" value="deny" formnovalidate class="secondary">Cancel</button></div></form>` +
+      `<p class="demo" data-username="${escapeHtml(user.email)}" data-password="${escapeHtml(this.state.password)}">` +
+      `Demo account: <b>${escapeHtml(user.email)}</b>, password <b>${escapeHtml(this.state.password)}</b></p>` +
+      `</main></body></html>`
+    );
+  }
+
   private async interaction(req: IncomingMessage, res: ServerResponse, body: Buffer): Promise<void> {
     let details;
     try {
@@ -313,23 +361,15 @@ export class AccountSite {
     } catch (err) {
       return sendHtml(res, 400, `<!DOCTYPE html><html><body><h1>Sign-in error</h1><p>${escapeHtml(err instanceof Error ? err.message : String(err))}</p></body></html>`);
     }
-    if (req.method === "GET") {
-      const user = this.state.user;
-      return sendHtml(
-        res,
-        200,
-        `<!DOCTYPE html><html><head><meta charset="utf-8"><title>Sign in</title></head><body>` +
-          `<h1>Sign in</h1><p>${escapeHtml(user.name)} &lt;${escapeHtml(user.email)}&gt; for ${escapeHtml(String(details.params.client_id))}</p>` +
-          `<form method="post" action="/interaction/${escapeHtml(details.uid)}">` +
-          `<button type="submit" name="action" value="login">Sign in</button> ` +
-          `<button type="submit" name="action" value="deny">Cancel</button></form></body></html>`,
-      );
-    }
+    if (req.method === "GET") return sendHtml(res, 200, this.signInPage(details.uid, String(details.params.client_id), null));
     if (req.method !== "POST") return sendHtml(res, 405, "<!DOCTYPE html><p>method not allowed</p>");
-    const action = new URLSearchParams(body.toString("utf8")).get("action");
-    if (action === "deny") {
+    const form = new URLSearchParams(body.toString("utf8"));
+    if (form.get("action") === "deny") {
       await this.provider.interactionFinished(req, res, { error: "access_denied", error_description: "End-User aborted interaction" }, { mergeWithLastSubmission: false });
       return;
+    }
+    if (!this.credentialsMatch(form.get("username") ?? "", form.get("password") ?? "")) {
+      return sendHtml(res, 401, this.signInPage(details.uid, String(details.params.client_id), form.get("username") ?? ""));
     }
     const user = this.state.user;
     const grant = new this.provider.Grant({ accountId: user.sub, clientId: String(details.params.client_id) });

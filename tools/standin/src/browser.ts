@@ -31,6 +31,9 @@ export interface BrowserOptions {
   callbackParams?: Record<string, string>;
   /** Stop before the callback, as a user who leaves the browser open. */
   stayBeforeCallback?: boolean;
+  /** What the user types; default: the demo account the sign-in page shows. */
+  username?: string;
+  password?: string;
 }
 
 export interface BrowserVisit {
@@ -115,10 +118,21 @@ function readAnswer(req: ReturnType<typeof httpRequest>, body?: string): Promise
   });
 }
 
+const decodeEntities = (text: string) => text.replace(/&#(\d+);/g, (_, n: string) => String.fromCharCode(Number(n))).replace(/&quot;/g, '"').replace(/&lt;/g, "<").replace(/&gt;/g, ">").replace(/&amp;/g, "&");
+
+/** The demo account the sign-in page shows, as a person reads it off the page. */
+export function shownAccount(html: string): { username: string; password: string } {
+  const attribute = (name: string) => {
+    const match = new RegExp(`<p class="demo"[^>]*\\bdata-${name}="([^"]*)"`).exec(html);
+    return match ? decodeEntities(match[1]) : "";
+  };
+  return { username: attribute("username"), password: attribute("password") };
+}
+
 /** The form's action on the sign-in page, or null when the page has none. */
 export function formAction(html: string): string | null {
   const match = /<form\b[^>]*\bmethod="post"[^>]*\baction="([^"]+)"/i.exec(html);
-  return match ? match[1].replace(/&#(\d+);/g, (_, n: string) => String.fromCharCode(Number(n))).replace(/&amp;/g, "&") : null;
+  return match ? decodeEntities(match[1]) : null;
 }
 
 export async function runBrowser(authorizeUrl: string, options: BrowserOptions): Promise<BrowserResult> {
@@ -169,10 +183,15 @@ export async function runBrowser(authorizeUrl: string, options: BrowserOptions):
     if (action) {
       url = new URL(action, url);
       method = "POST";
-      body = new URLSearchParams({ action: options.action ?? "login" }).toString();
+      const shown = shownAccount(answer.body);
+      body = new URLSearchParams({
+        username: options.username ?? shown.username,
+        password: options.password ?? shown.password,
+        action: options.action ?? "login",
+      }).toString();
       continue;
     }
-    const text = answer.body.replace(/<[^>]+>/g, " ").replace(/\s+/g, " ").trim().slice(0, 300);
+    const text = answer.body.replace(/<style>[^]*?<\/style>/g, "").replace(/<[^>]+>/g, " ").replace(/\s+/g, " ").trim().slice(0, 300);
     throw new Error(`sign-in stopped at ${method} ${url.href} with status ${answer.status}: ${text}`);
   }
   throw new Error(`more than ${MAX_HOPS} redirects`);

@@ -213,6 +213,34 @@ describe("browser sign-in with PKCE", () => {
   }
 });
 
+describe("sign-in page", () => {
+  // The scripted browser types what the page shows unless told otherwise.
+  it("shows the demo account and signs in only with its e-mail or user name and password", async () => {
+    const cases: [string, { username?: string; password?: string }, RegExp][] = [
+      ["as shown on the page", {}, /\/callback\?code=/],
+      ["by user name in capitals", { username: "TEST.USER" }, /\/callback\?code=/],
+      ["with a wrong password", { password: "vanto-dem0" }, /status 401: .*Wrong e-mail or password/],
+      ["as someone else", { username: "someone@quorlan.example" }, /status 401: .*Wrong e-mail or password/],
+      ["with nothing typed", { username: "", password: "" }, /status 401/],
+    ];
+    for (const [name, typed, expected] of cases) {
+      const outcome = await runBrowser(authorizeUrl(attempt()), { ca: standIn.ca, port: standIn.port, ...typed }).then(
+        (r) => r.callbackUrl,
+        (err: Error) => err.message,
+      );
+      assert.match(outcome, expected, name);
+    }
+  });
+
+  it("takes a changed password", async () => {
+    await standIn.configureSignIn({ password: "another one" });
+    const refused = await runBrowser(authorizeUrl(attempt()), { ca: standIn.ca, port: standIn.port, password: "vanto-demo" }).catch((err: Error) => err.message);
+    assert.match(String(refused), /status 401/);
+    const result = await runBrowser(authorizeUrl(attempt()), { ca: standIn.ca, port: standIn.port });
+    assert.equal(result.status, 200);
+  });
+});
+
 describe("token endpoint", () => {
   it("refuses a code with the wrong verifier or another redirect address, and a used code", async () => {
     const a = attempt();
