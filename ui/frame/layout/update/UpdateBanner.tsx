@@ -1,5 +1,5 @@
 // The row under the title bar that offers a newer release.
-import { useI18n } from '../../i18n/i18n';
+import { useI18n } from '../../../shared/i18n/i18n';
 import { openExternal } from '../../../data/settings/siteLinks';
 import { DownloadIcon, SpinnerIcon, XIcon } from '../icons';
 import { firstReleaseNoteLine } from './latestVersion';

@@ -1,6 +1,6 @@
 // What the maker's service says is the latest release, and how versions and
 // release notes are read for the update banner.
-import { sendHttpRequest } from '../../host';
+import { sendHttpRequest } from '../../../bridge/host';
 import { siteOrigin } from '../../../data/settings/siteLinks';
 
 export interface LatestVersionInfo {

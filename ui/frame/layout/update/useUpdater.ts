@@ -1,7 +1,7 @@
 // Finds newer releases, has the host stage them in the background and
 // restarts into a staged one on the user's word.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { appVersion, applyPendingUpdateNow, downloadUpdate, exitProcess } from '../../host';
+import { appVersion, applyPendingUpdateNow, downloadUpdate, exitProcess } from '../../../bridge/host';
 import { useSettingsStore } from '../../../data/settings/settingsStore';
 import { fetchLatestVersion, isNewerVersion, type LatestVersionInfo } from './latestVersion';
 
