@@ -4,7 +4,7 @@ import { useNavigate } from 'react-router';
 import { useShallow } from 'zustand/react/shallow';
 import { useI18n } from '../../shared/i18n/i18n';
 import { useSettingsStore } from '../../data/settings/settingsStore';
-import { useFrameBilling } from './frameBilling';
+import { useBillingSettings } from '../../data/billing/billingSettings';
 import { runMenuCommand } from './menuCommands';
 import { buildMenus, type MenuItem } from './menuTable';
 
@@ -16,7 +16,7 @@ export function MenuBar() {
   const navigate = useNavigate();
   const [openIndex, setOpenIndex] = useState<number | null>(null);
   const bar = useRef<HTMLDivElement>(null);
-  const { customerType } = useFrameBilling();
+  const { customerType } = useBillingSettings();
   const agent = useSettingsStore(
     useShallow((s) => ({ isAgent: s.isAgent, agentApplicationStatus: s.agentApplicationStatus })),
   );

@@ -6,7 +6,7 @@ import { useI18n } from '../../shared/i18n/i18n';
 import { useSettingsStore } from '../../data/settings/settingsStore';
 import { openQuorlanUserLink, QUORLAN_PATHS } from '../../data/settings/siteLinks';
 import { useOpenLogoutConfirm } from '../../account/session/performLogout';
-import { useFrameBilling } from './frameBilling';
+import { useBillingSettings } from '../../data/billing/billingSettings';
 import {
   AwardIcon,
   BookIcon,
@@ -97,7 +97,7 @@ const itemBase = 'flex w-full items-center gap-3 border-l-2 py-1.5 text-sm white
 export function SidebarNav() {
   const { t } = useI18n();
   const { pathname, search } = useLocation();
-  const { customerType } = useFrameBilling();
+  const { customerType } = useBillingSettings();
   const s = useSettingsStore(
     useShallow((st) => ({
       collapsed: st.sidebarCollapsed,

@@ -9,8 +9,7 @@ import { DRAG_REGION_ATTRIBUTE } from '../../shared/theme/dragRegion';
 import { useSettingsStore, type Currency } from '../../data/settings/settingsStore';
 import { useOpenLogoutConfirm } from '../../account/session/performLogout';
 import { useBalanceRefresh } from './balanceRefresh';
-import { balanceTone, type BalanceTone } from './balanceTone';
-import { useFrameBilling } from './frameBilling';
+import { balanceTone, toneBalance, useBillingSettings, type BalanceTone } from '../../data/billing/billingSettings';
 import {
   ArrowLeftIcon,
   HelpIcon,
@@ -51,9 +50,9 @@ function BalancePill() {
   const { creditBalance, totalAvailableUsd, connected } = useSettingsStore(
     useShallow((s) => ({ creditBalance: s.creditBalance, totalAvailableUsd: s.totalAvailableUsd, connected: s.isConnectedToQuorlan })),
   );
-  const { lowBalanceCriticalUsd, lowBalanceWarnUsd } = useFrameBilling();
+  const { lowBalanceCriticalUsd, lowBalanceWarnUsd } = useBillingSettings();
   const { refreshing, failed, refresh } = useBalanceRefresh();
-  const tone = TONE_TEXT[balanceTone(creditBalance, totalAvailableUsd, lowBalanceCriticalUsd, lowBalanceWarnUsd)];
+  const tone = TONE_TEXT[balanceTone(toneBalance({ creditBalance, totalAvailableUsd }), lowBalanceCriticalUsd, lowBalanceWarnUsd)];
 
   const open = () => {
     if (pathname === '/credit-balance') goBack(navigate);
