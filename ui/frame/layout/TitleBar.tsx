@@ -157,7 +157,7 @@ export function TitleBar() {
           aria-label={t('settings.currency')}
           value={resolveDisplayCurrency(s.currency, s.language)}
           onChange={(e) => s.setCurrency(e.target.value as Currency)}
-          className={`mx-1 h-6 rounded border border-vanto-light-border bg-transparent px-1 text-[11px] font-semibold dark:border-vanto-dark-border dark:bg-vanto-dark-bg ${muted}`}
+          className={`mx-1 h-6 cursor-pointer appearance-none rounded border border-vanto-light-border bg-vanto-light-bg px-1.5 text-[11px] font-semibold hover:text-vanto-accent dark:border-vanto-dark-border dark:bg-vanto-dark-bg ${muted}`}
         >
           {TITLE_BAR_CURRENCIES.map((c) => (
             <option key={c} value={c}>

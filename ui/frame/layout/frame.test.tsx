@@ -68,7 +68,7 @@ describe('conversation export', () => {
     host.handle('write_text_file', () => null);
     await exportActiveConversation();
     expect(host.callsOf('plugin:dialog|save')).toEqual([{ defaultPath: 'Trip-Oslo.json', filters: [{ name: 'JSON', extensions: ['json'] }] }]);
-    const [{ path, contents }] = host.callsOf('write_text_file') as { path: string; contents: string }[];
+    const { path, contents } = host.callsOf('write_text_file')[0] as { path: string; contents: string };
     expect(path).toBe('/home/kari/trip.json');
     const written = JSON.parse(contents);
     expect(Object.keys(written)).toEqual(['conversation', 'messages', 'exportedAt']);

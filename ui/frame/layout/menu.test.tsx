@@ -9,7 +9,7 @@ import { useBoundKeys } from './menuCommands';
 import { MenuBar } from './MenuBar';
 import { buildMenus, type MenuEntry } from './menuTable';
 import { usePageHelpStore, useF1HelpToggle } from './pageHelpStore';
-import { windowOperation } from './windowOperation';
+import { onDragRegionMouseDown, windowOperation } from './windowOperation';
 
 function Where() {
   const { pathname, search, hash } = useLocation();
@@ -227,5 +227,42 @@ describe('windowOperation', () => {
     const close = vi.spyOn(window, 'close').mockImplementation(() => {});
     await windowOperation('minimize');
     expect(close).not.toHaveBeenCalled();
+  });
+});
+
+describe('drag region', () => {
+  const press = (detail: number, target?: Element) => {
+    const region = document.createElement('div');
+    onDragRegionMouseDown({ button: 0, detail, target: target ?? region, currentTarget: region });
+  };
+  const settle = () => act(async () => new Promise((r) => setTimeout(r, 10)));
+
+  it('moves the window once the pressed pointer moves, not at the press', async () => {
+    host.handle('plugin:window|start_dragging', () => null);
+    press(1);
+    await settle();
+    expect(host.calls).toEqual([]);
+    window.dispatchEvent(new MouseEvent('mousemove', { buttons: 1 }));
+    window.dispatchEvent(new MouseEvent('mousemove', { buttons: 1 }));
+    await settle();
+    expect(host.calls.map((c) => c.cmd)).toEqual(['plugin:window|start_dragging']);
+  });
+
+  it('a press released without moving does not move the window; a double click maximizes', async () => {
+    host.handle('plugin:window|double_click_toggle_maximize', () => null);
+    press(1);
+    window.dispatchEvent(new MouseEvent('mouseup'));
+    window.dispatchEvent(new MouseEvent('mousemove', { buttons: 1 }));
+    press(2);
+    await settle();
+    expect(host.calls.map((c) => c.cmd)).toEqual(['plugin:window|double_click_toggle_maximize']);
+  });
+
+  it('a press on a control inside the region is left to the control', async () => {
+    const region = document.createElement('div');
+    const button = region.appendChild(document.createElement('button'));
+    onDragRegionMouseDown({ button: 0, detail: 2, target: button, currentTarget: region });
+    await settle();
+    expect(host.calls).toEqual([]);
   });
 });
