@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '../../test/fakeHost';
 import { DEFAULT_SETTINGS, useSettingsStore } from '../../data/settings/settingsStore';
 import { INITIAL_CHAT_STATE, useChatStore } from '../../chat/stores/chatStore';
-import { MANUAL_REFRESH_EVENT } from '../display/refreshCadence';
+import { MANUAL_REFRESH_EVENT } from '../../shared/display/refreshCadence';
 import { exportActiveConversation, exportFileName } from './conversationActions';
 import { OutboxIndicator, OUTBOX_COUNT_INTERVAL_MS } from './OutboxIndicator';
 import { isActive, sidebarGroups } from './SidebarNav';

@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '../../test/fakeHost';
 import { DEFAULT_SETTINGS, useSettingsStore } from '../../data/settings/settingsStore';
 import { INITIAL_CHAT_STATE, useChatStore } from '../../chat/stores/chatStore';
-import { translate } from '../i18n/i18n';
+import { translate } from '../../shared/i18n/i18n';
 import { useBoundKeys } from './menuCommands';
 import { MenuBar } from './MenuBar';
 import { buildMenus, type MenuEntry } from './menuTable';
