@@ -1,7 +1,7 @@
 // Line icons of the account pages (24-unit grid, drawn with the current colour).
 import type { ReactNode } from 'react';
 
-function Icon({ className = 'h-4 w-4', children }: { className?: string; children: ReactNode }) {
+export function Icon({ className = 'h-4 w-4', children }: { className?: string; children: ReactNode }) {
   return (
     <svg
       aria-hidden="true"
@@ -18,7 +18,7 @@ function Icon({ className = 'h-4 w-4', children }: { className?: string; childre
   );
 }
 
-type IconProps = { className?: string };
+export type IconProps = { className?: string };
 
 export const SunIcon = (p: IconProps) => (
   <Icon {...p}>

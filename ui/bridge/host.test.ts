@@ -1,6 +1,11 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
   appVersion,
+  applyPendingUpdateNow,
+  downloadUpdate,
+  exitProcess,
+  saveDialog,
+  writeTextFile,
   currentWindowLabel,
   emit,
   emitTo,
@@ -103,6 +108,11 @@ describe('host calls built by the typed functions', () => {
     ['appVersion', () => appVersion(), 'plugin:app|version', {}],
     ['getInstallLocale', () => getInstallLocale(), 'get_install_locale', {}],
     ['takeLaunchDeeplink', () => takeLaunchDeeplink(), 'take_launch_deeplink', {}],
+    ['downloadUpdate', () => downloadUpdate('https://x/i.exe', 'ab', '1.2'), 'download_update', { url: 'https://x/i.exe', expectedSha256: 'ab', version: '1.2' }],
+    ['applyPendingUpdateNow', () => applyPendingUpdateNow(), 'apply_pending_update_now', {}],
+    ['exitProcess', () => exitProcess(0), 'plugin:process|exit', { code: 0 }],
+    ['writeTextFile', () => writeTextFile('/t/a.json', '{}'), 'write_text_file', { path: '/t/a.json', contents: '{}' }],
+    ['saveDialog', () => saveDialog({ defaultPath: 'a.json', filters: [{ name: 'JSON', extensions: ['json'] }] }), 'plugin:dialog|save', { defaultPath: 'a.json', filters: [{ name: 'JSON', extensions: ['json'] }] }],
   ] as const)('%s', async (_name, call, cmd, payload) => {
     const host = installFakeHost();
     host.handle(cmd, () => null);

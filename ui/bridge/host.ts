@@ -282,11 +282,48 @@ export function shellOpen(url: string): Promise<void> {
 }
 
 /** Window operations the page runs on its own window. */
-export type WindowOperation = 'minimize' | 'unminimize' | 'toggle_maximize' | 'close' | 'set_focus' | 'start_dragging';
+export type WindowOperation =
+  | 'minimize'
+  | 'unminimize'
+  | 'toggle_maximize'
+  | 'double_click_toggle_maximize'
+  | 'close'
+  | 'set_focus'
+  | 'start_dragging';
 
 /** Runs a window operation on the calling window. */
 export function currentWindowOperation(operation: WindowOperation): Promise<void> {
   return pluginCall('window', operation);
+}
+
+export interface FileFilter {
+  name: string;
+  extensions: string[];
+}
+
+/** The native save dialog; resolves with the chosen path, or null when cancelled. */
+export async function saveDialog(options: { defaultPath?: string; filters?: FileFilter[] }): Promise<string | null> {
+  return (await pluginCall<string | null | undefined>('dialog', 'save', { ...options })) ?? null;
+}
+
+/** Writes a text file, replacing it; the folder must exist. */
+export function writeTextFile(path: string, contents: string): Promise<void> {
+  return invoke('write_text_file', { path, contents });
+}
+
+/** Has the host download, verify and stage an installer; resolves once it is staged. */
+export function downloadUpdate(url: string, expectedSha256: string, version: string): Promise<void> {
+  return invoke('download_update', { url, expectedSha256, version });
+}
+
+/** Starts the staged installer; the page ends the process after it resolves. */
+export function applyPendingUpdateNow(): Promise<void> {
+  return invoke('apply_pending_update_now');
+}
+
+/** Ends the whole process with `code` (window main only). */
+export function exitProcess(code: number): Promise<void> {
+  return pluginCall('process', 'exit', { code });
 }
 
 /**

@@ -1,12 +1,11 @@
 import { useRef, type ReactNode } from 'react';
-import { Navigate, Outlet, Route, Routes } from 'react-router';
+import { Navigate, Route, Routes } from 'react-router';
 import { useSettingsStore } from '../../data/settings/settingsStore';
 import { GetStartedView } from '../../account/GetStartedView';
 import { OnboardingView } from '../../account/OnboardingView';
-import { SessionLayer } from '../../account/session/SessionLayer';
-import { SessionWarningBanner } from '../../account/session/SessionWarningBanner';
 import { ChatView } from '../../chat/components/ChatView';
-import { reloadUserStores, resetUserStores } from '../session/userStores';
+import { MainLayout } from '../layout/MainLayout';
+import { reloadUserStores } from '../session/userStores';
 import { PlaceholderView } from './PlaceholderView';
 
 const view = (titleKey: string) => <PlaceholderView titleKey={titleKey} />;
@@ -35,17 +34,6 @@ function FrameGuard() {
   if (!connected) return <Navigate to="/onboarding" replace />;
   if (!welcomeCompleted) return <Navigate to="/welcome" replace />;
   return <MainLayout />;
-}
-
-// The window frame arrives with later work; until then the page stands alone.
-function MainLayout() {
-  return (
-    <>
-      <SessionWarningBanner />
-      <Outlet />
-      <SessionLayer resetUserStores={resetUserStores} />
-    </>
-  );
 }
 
 export function AppRoutes() {
