@@ -136,22 +136,21 @@ describe('watchdog', () => {
     expect(answer().content).toBe('half an answer');
   });
 
-  it('lets nothing of an abandoned answer into the next one', async () => {
+  it('never waits for a relay it gave up on: the next prompt is sent at once and streams', async () => {
     const { sending: first } = await start('one');
+    h.fire(h.chunk('half an '));
     await h.advance(120_001);
     await h.until(first);
+    expect(h.aborts).toBe(1);
+    // The old relay never says "done"; the next request goes out all the same.
     const second = sendMessage({ draft: 'two', attachedFiles: [] });
-    await h.advance(50);
-    // The old relay is still running: no new request yet, and its pieces go nowhere.
-    expect(h.streamRequests).toHaveLength(1);
-    h.fire(h.chunk('stale'), ['chat-stream-done']);
-    for (let i = 0; i < 500 && h.streamRequests.length < 2; i++) await h.advance(1);
+    for (let i = 0; i < 50 && h.streamRequests.length < 2; i++) await h.advance(1);
     expect(h.streamRequests).toHaveLength(2);
     h.fire(h.chunk('fresh'), ['chat-stream-done']);
     await h.advance(200);
     await h.until(second);
     expect(answer().content).toBe('fresh');
-    expect(useChatStore.getState().messages.some((m) => m.content.includes('stale'))).toBe(false);
+    expect(useChatStore.getState().isLoading).toBe(false);
   });
 });
 

@@ -1,6 +1,7 @@
 // The streamed answer: the host relays the gateway's server-sent events as
-// four events without a request id, so one send at a time owns them, and an
-// abandoned relay must have ended before the next request starts.
+// four events without a request id, so one send at a time owns them. A relay
+// given up on is never waited for: the host silences it once the next relay
+// starts, and events that come before this send's request are not ours.
 import type { ApiRequest } from '../../bridge/host';
 import type { ChatMessage } from '../../data/chatRecords';
 import { refreshTokens } from '../../data/auth/tokens';
@@ -34,8 +35,6 @@ export interface StreamResult {
 
 /** The running stream, for the stop button. */
 let current: { stop(): void } | null = null;
-/** The "chat-stream-done" of a relay that a send gave up on, still awaited. */
-let abandoned: Promise<void> | null = null;
 
 export function stopCurrentStream(): boolean {
   if (!current) return false;
@@ -93,7 +92,7 @@ export async function streamAnswer(input: StreamInput): Promise<StreamResult> {
       answered = false;
       setText(t('chatErrors.streamTimeout'));
     }
-    if (relayRunning) giveUpRelay();
+    if (relayRunning) abortChatStream().catch((e) => console.error('[InputBar] abort failed:', e));
     finish();
   };
 
@@ -104,7 +103,7 @@ export async function streamAnswer(input: StreamInput): Promise<StreamResult> {
         answered = false;
         setText(t('chat.stopped'));
       }
-      // Waiting for an earlier relay: nothing of ours was started.
+      // Nothing of ours was started yet.
       if (!relayRunning) return finish();
       abortChatStream().catch((e) => console.error('[InputBar] abort failed:', e));
     },
@@ -112,29 +111,14 @@ export async function streamAnswer(input: StreamInput): Promise<StreamResult> {
 
   const unsubscribe: (() => void)[] = [];
   let errorWork: Promise<void> = Promise.resolve();
-  let doneSeen!: () => void;
-  const relayDone = new Promise<void>((resolve) => (doneSeen = resolve));
-  let keepDoneListener = false;
-  const giveUpRelay = () => {
-    // The relay stops at its next piece; its "done" is awaited before another request starts.
-    keepDoneListener = true;
-    abortChatStream().catch((e) => console.error('[InputBar] abort failed:', e));
-    abandoned = relayDone;
-    void relayDone.then(() => {
-      if (abandoned === relayDone) abandoned = null;
-    });
-  };
+  // Events before our request are a given-up relay's last words.
+  let requested = false;
+  const ours = () => requested && !ended;
 
   armWatchdog();
   try {
-    if (abandoned) {
-      abortChatStream().catch((e) => console.error('[InputBar] abort failed:', e));
-      await Promise.race([abandoned, waitEnded]);
-      if (ended) return result();
-    }
-
     const onChunk = ({ payload }: { payload: unknown }) => {
-      if (ended) return;
+      if (!ours()) return;
       armWatchdog();
       const text = chunkText(payload);
       if (text === null) return;
@@ -142,19 +126,19 @@ export async function streamAnswer(input: StreamInput): Promise<StreamResult> {
       typewriter.push(text);
     };
     const onHeaders = ({ payload }: { payload: unknown }) => {
-      if (ended) return;
+      if (!ours()) return;
       armWatchdog();
       if (!proxyMode) return;
       applyHeaders(payload as Record<string, string>);
     };
     const onError = ({ payload }: { payload: unknown }) => {
-      if (ended) return;
+      if (!ours()) return;
       answered = false;
       errorWork = handleError(payload);
     };
     const onDone = () => {
+      if (!requested) return;
       relayRunning = false;
-      doneSeen();
       finish();
     };
 
@@ -167,11 +151,7 @@ export async function streamAnswer(input: StreamInput): Promise<StreamResult> {
       return result(true);
     }
     try {
-      const stopDone = await listenStreamEvent(STREAM_EVENTS.done, onDone);
-      unsubscribe.push(() => {
-        if (keepDoneListener) void relayDone.then(stopDone);
-        else stopDone();
-      });
+      unsubscribe.push(await listenStreamEvent(STREAM_EVENTS.done, onDone));
     } catch (e) {
       console.error('[InputBar] Failed to register done listener:', e);
       answered = false;
@@ -182,9 +162,9 @@ export async function streamAnswer(input: StreamInput): Promise<StreamResult> {
     if (ended) return result();
 
     relayRunning = true;
+    requested = true;
     streamChatRequest(input.request).catch((e) => {
       relayRunning = false;
-      doneSeen();
       if (ended) return;
       answered = false;
       typewriter.clear();
@@ -271,5 +251,4 @@ export async function streamAnswer(input: StreamInput): Promise<StreamResult> {
 
 export function __resetStreamForTests(): void {
   current = null;
-  abandoned = null;
 }
