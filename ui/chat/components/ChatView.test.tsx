@@ -76,6 +76,19 @@ describe('files', () => {
     expect(console.warn).toHaveBeenCalledWith('[ChatView] Skipping big.txt: 10485761 bytes exceeds 10 MB limit');
   });
 
+  it('attaches a file dropped on the composer once and clears the drop overlay', async () => {
+    render(<ChatView />);
+    const dataTransfer = { files: [file('one.md', 3)], types: ['Files'] };
+    fireEvent.dragEnter(screen.getByTestId('chat-column'), { dataTransfer });
+    expect(screen.getByText(en('chat.dropFilesHere'))).toBeInTheDocument();
+    await act(async () => {
+      fireEvent.drop(input(), { dataTransfer });
+    });
+    for (let i = 0; i < 50; i++) await tick();
+    expect(screen.getAllByText('one.md')).toHaveLength(1);
+    expect(screen.queryByText(en('chat.dropFilesHere'))).toBeNull();
+  });
+
   it('reads pasted paths; an unreadable one stays in the text', async () => {
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     h.host.handle('read_text_file_for_chat', ({ path }) => {

@@ -101,6 +101,8 @@ export function InputBar({ attachedFiles, onClearFiles, onRemoveFile, onAttachFi
 
   const onDrop = (e: DragEvent) => {
     e.preventDefault();
+    // The page's own drop zone around us would attach the same files again.
+    e.stopPropagation();
     const files = Array.from(e.dataTransfer.files);
     if (files.length > 0) onAttachFiles(files);
   };
