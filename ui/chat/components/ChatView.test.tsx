@@ -92,15 +92,24 @@ describe('files', () => {
   it('reads pasted paths; an unreadable one stays in the text', async () => {
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     h.host.handle('read_text_file_for_chat', ({ path }) => {
-      if (path === 'C:\\ok\\notes.txt') return 'NOTES';
+      if (path === '/home/me/ok notes.txt') return 'NOTES';
       throw 'not available';
     });
     render(<ChatView />);
+    fireEvent.change(input(), { target: { value: 'see ' } });
+    input().setSelectionRange(4, 4);
     await act(async () => {
-      fireEvent.paste(input(), { clipboardData: { getData: () => 'see C:\\ok\\notes.txt and /gone/file.md please' } });
+      fireEvent.paste(input(), { clipboardData: { getData: () => 'file:///home/me/ok%20notes.txt\n/gone/file.md\n' } });
     });
     for (let i = 0; i < 50; i++) await tick();
-    expect(screen.getByText('notes.txt')).toBeInTheDocument();
-    expect(input().value).toBe('see and /gone/file.md please');
+    expect(screen.getByText('ok notes.txt')).toBeInTheDocument();
+    expect(input().value).toBe('see /gone/file.md');
+  });
+
+  it('leaves prose that merely holds a path to the ordinary paste', async () => {
+    render(<ChatView />);
+    const notHandled = fireEvent.paste(input(), { clipboardData: { getData: () => 'cat /etc/hosts\nls -la' } });
+    expect(notHandled).toBe(true);
+    expect(h.host.callsOf('read_text_file_for_chat')).toHaveLength(0);
   });
 });

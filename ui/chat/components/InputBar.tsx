@@ -6,6 +6,7 @@ import { useChatStore } from '../stores/chatStore';
 import { takePastedPaths } from '../send/attachments';
 import { INPUT_MAX_HEIGHT_PX, QUICK_COMMANDS, type AttachedFile } from '../send/prompts';
 import { useSaveStatusStore } from '../send/saveAnswer';
+import { findPastedPaths } from '../send/savePath';
 import { sendMessage, stopGeneration } from '../send/sendMessage';
 
 export interface InputBarProps {
@@ -84,16 +85,16 @@ export function InputBar({ attachedFiles, onClearFiles, onRemoveFile, onAttachFi
 
   const onPaste = async (e: ClipboardEvent<HTMLTextAreaElement>) => {
     const pasted = e.clipboardData.getData('text');
+    const paths = findPastedPaths(pasted);
+    if (!paths) return;
     const el = e.currentTarget;
     const [start, end] = [el.selectionStart, el.selectionEnd];
-    if (!/[A-Za-z]:[\\/]|(^|\s)~?\//.test(pasted)) return;
     e.preventDefault();
     setPasting(true);
     try {
-      const taken = await takePastedPaths(pasted);
-      const text = taken ? taken.text : pasted;
-      setDraft((d) => d.slice(0, start) + text + d.slice(end));
-      if (taken && taken.files.length > 0) onAttachReady(taken.files);
+      const taken = await takePastedPaths(pasted, paths);
+      setDraft((d) => d.slice(0, start) + taken.text + d.slice(end));
+      if (taken.files.length > 0) onAttachReady(taken.files);
     } finally {
       setPasting(false);
     }

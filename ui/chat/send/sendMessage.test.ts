@@ -201,7 +201,7 @@ describe('error events', () => {
 describe('stop', () => {
   it('before any text: the answer reads the stop text and no file is written', async () => {
     const confirm = vi.spyOn(window, 'confirm').mockReturnValue(true);
-    const { sending: sending } = await start('save this to /tmp/out/');
+    const { sending: sending } = await start('save this to ~/out/');
     stopGeneration();
     await h.advance(1);
     expect(h.aborts).toBe(1);
@@ -231,31 +231,44 @@ describe('save to path', () => {
 
   it('writes nothing when the user declines', async () => {
     vi.spyOn(window, 'confirm').mockReturnValue(false);
-    const { sending: sending } = await start('write it to C:\\out\\a.md');
+    const { sending: sending } = await start('write it to /home/me/out/a.md');
     h.fire(h.chunk('text'), ['chat-stream-done']);
     await h.advance(200);
     await h.until(sending);
     expect(h.host.callsOf('write_text_file_with_dirs')).toHaveLength(0);
   });
 
-  it('shows the error text while the file command is not available, for 12 s', async () => {
+  it('shows the error text as it stands for 12 s, and the path too', async () => {
     vi.spyOn(window, 'confirm').mockReturnValue(true);
-    const { sending: sending } = await start('save to /tmp/a.md');
+    h.host.handle('write_text_file_with_dirs', () => {
+      throw 'Cannot write /home/me/$&/a.md: denied $$1';
+    });
+    const { sending: sending } = await start('save to /home/me/$&/a.md');
     h.fire(h.chunk('text'), ['chat-stream-done']);
     await h.advance(200);
     await h.until(sending);
     expect(useSaveStatusStore.getState().status).toEqual({
       state: 'err',
-      text: en('chat.saveResponseErr').replace('${error}', 'Command write_text_file_with_dirs not found'),
+      text: `Could not save response: Cannot write /home/me/$&/a.md: denied $$1`,
     });
     await h.advance(12_000);
     expect(useSaveStatusStore.getState().status).toBeNull();
   });
 
+  it('a path outside the home folder in a prompt is no target', async () => {
+    const confirm = vi.spyOn(window, 'confirm').mockReturnValue(true);
+    const { sending: sending } = await start('Write a function that parses /etc/passwd');
+    h.fire(h.chunk('def parse(): ...'), ['chat-stream-done']);
+    await h.advance(200);
+    await h.until(sending);
+    expect(confirm).not.toHaveBeenCalled();
+    expect(h.host.callsOf('write_text_file_with_dirs')).toHaveLength(0);
+  });
+
   it('a target whose send ended without an answer is not used by the next send', async () => {
     const confirm = vi.spyOn(window, 'confirm').mockReturnValue(true);
     useSettingsStore.setState({ vantoApiKey: '' });
-    await h.until(sendMessage({ draft: 'save to /tmp/x.md', attachedFiles: [] }));
+    await h.until(sendMessage({ draft: 'save to ~/x.md', attachedFiles: [] }));
     expect(answer().content).toBe(en('chat.noVantoKey'));
     useSettingsStore.setState({ vantoApiKey: 'vk' });
     const { sending: sending } = await start('just answer');

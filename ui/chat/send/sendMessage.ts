@@ -19,8 +19,8 @@ import { maybeAutoTitle } from './autoTitle';
 import { buildProductHeaders, buildRequestMessages, pickCredentials, type Credentials } from './buildRequest';
 import { namesInvalidProductKey, recoverVantoKey } from './keyRecovery';
 import { buildUserContent, type AttachedFile } from './prompts';
-import { saveAnswerToTarget } from './saveAnswer';
-import { detectSaveRequest, type SaveRequest } from './savePath';
+import { findSaveTarget, saveAnswerToTarget } from './saveAnswer';
+import type { SaveRequest } from './savePath';
 import { stopCurrentStream, streamAnswer } from './streamAnswer';
 
 const UNTITLED = ['Ny samtale', 'New conversation'];
@@ -65,9 +65,9 @@ export async function sendMessage({ draft, attachedFiles, onAccepted }: SendInpu
   const prompt = draft.trim();
   if (!prompt || useChatStore.getState().isLoading || sending || useSettingsStore.getState().showBuyCreditsModal) return;
   sending = true;
-  // The target belongs to this send only; a send that ends without an answer drops it.
-  const target = detectSaveRequest(prompt);
   try {
+    // The target belongs to this send only; a send that ends without an answer drops it.
+    const target = await findSaveTarget(prompt);
     const convId = await ensureConversation(prompt);
     const chat = useChatStore.getState();
     const firstTurn = !chat.messages.some((m) => m.convId === convId && m.role === 'user');
