@@ -54,6 +54,37 @@ describe('composer', () => {
   });
 });
 
+describe('composer height', () => {
+  // jsdom lays nothing out: a line of 40 characters is 20 px here.
+  beforeEach(() => {
+    vi.spyOn(HTMLTextAreaElement.prototype, 'scrollHeight', 'get').mockImplementation(function (this: HTMLTextAreaElement) {
+      return Math.max(1, Math.ceil(this.value.length / 40)) * 20;
+    });
+  });
+  const long = 'word '.repeat(20);
+
+  it.each([
+    ['a quick command', () => {
+      fireEvent.change(input(), { target: { value: long } });
+      fireEvent.click(screen.getByRole('button', { name: en('chat.commands') }));
+      fireEvent.click(screen.getByRole('menuitem', { name: new RegExp(en('chat.cmdFixGrammar')) }));
+    }, 100],
+    ['a seed prompt', () => act(() => useChatStore.getState().setPendingSeedPrompt({ text: long, autoSend: false })), 60],
+    ['a pasted path taken over', async () => {
+      h.host.handle('read_text_file_for_chat', () => { throw 'unreadable'; });
+      vi.spyOn(console, 'warn').mockImplementation(() => {});
+      await act(async () => {
+        fireEvent.paste(input(), { clipboardData: { getData: () => `/home/me/${'long-name-'.repeat(9)}.md` } });
+      });
+      for (let i = 0; i < 20; i++) await tick();
+    }, 60],
+  ])('grows for %s', async (_name, act_, px) => {
+    render(<ChatView />);
+    await act_();
+    expect(input().style.height).toBe(`${px}px`);
+  });
+});
+
 describe('files', () => {
   const file = (name: string, size: number, type = '') => {
     const f = new File(['x'], name, { type });

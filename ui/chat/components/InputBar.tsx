@@ -1,5 +1,5 @@
 // The composer at the foot of the chat page.
-import { useEffect, useRef, useState, type ClipboardEvent, type DragEvent, type KeyboardEvent } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type ClipboardEvent, type DragEvent, type KeyboardEvent } from 'react';
 import { useI18n } from '../../shared/i18n/i18n';
 import { useSettingsStore } from '../../data/settings/settingsStore';
 import { useChatStore } from '../stores/chatStore';
@@ -35,12 +35,14 @@ export function InputBar({ attachedFiles, onClearFiles, onRemoveFile, onAttachFi
   const picker = useRef<HTMLInputElement>(null);
   const menu = useRef<HTMLDivElement>(null);
 
-  const resize = () => {
+  // Every change of the draft, typed or put there (a paste, a quick command,
+  // a seed prompt, a sent draft cleared), fits the input to it.
+  useLayoutEffect(() => {
     const el = input.current;
     if (!el) return;
     el.style.height = 'auto';
     el.style.height = `${Math.min(el.scrollHeight, INPUT_MAX_HEIGHT_PX)}px`;
-  };
+  }, [draft]);
 
   const send = (text = draft) =>
     sendMessage({
@@ -49,7 +51,6 @@ export function InputBar({ attachedFiles, onClearFiles, onRemoveFile, onAttachFi
       onAccepted: () => {
         setDraft('');
         onClearFiles();
-        if (input.current) input.current.style.height = 'auto';
       },
     });
 
@@ -193,10 +194,7 @@ export function InputBar({ attachedFiles, onClearFiles, onRemoveFile, onAttachFi
           disabled={isLoading || pasting}
           className={`flex-1 resize-none rounded-md border px-3 py-2 text-sm ${border} ${surface}`}
           style={{ maxHeight: INPUT_MAX_HEIGHT_PX }}
-          onChange={(e) => {
-            setDraft(e.target.value);
-            resize();
-          }}
+          onChange={(e) => setDraft(e.target.value)}
           onKeyDown={onKeyDown}
           onPaste={(e) => void onPaste(e)}
         />
