@@ -89,6 +89,14 @@ describe('streamed answer', () => {
     expect(useChatStore.getState().isLoading).toBe(false);
   });
 
+  it('stores the answer without the gateway\'s marker lines', async () => {
+    const { sending } = await start('Hi');
+    h.fire(h.chunk('[CTX] compressed context\n'), h.chunk('  [ROUTE] fast\nThe answer.'), ['chat-stream-done']);
+    await h.advance(500);
+    await h.until(sending);
+    expect(storedMessages(h).at(-1)!.content).toBe('The answer.');
+  });
+
   it('ignores the headers event outside proxy mode', async () => {
     useSettingsStore.setState({ apiMode: 'own-key', useProxy: false, providerKeys: [{ provider: 'openai', key: 'sk-own', active: true, keyPrefix: 'sk-own' }] });
     const { sending: sending } = await start('Hi');

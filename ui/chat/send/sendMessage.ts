@@ -5,11 +5,10 @@ import { connect } from '../../bridge/host';
 import { t } from '../../shared/i18n/i18n';
 import type { ChatMessage } from '../../data/chatRecords';
 import { saveMessage } from '../../data/access/messages';
-import { refreshTokens } from '../../data/auth/tokens';
 import { useSettingsStore } from '../../data/settings/settingsStore';
 import { chatCompletion } from '../../models/api/chatCompletion';
 import { buildVantoProxyHeaders } from '../../models/api/gatewayAuth';
-import { classifyChatError, parseGatewayHeaders, parseKvrBody, parseRetryAfter } from '../lib/gatewayHeaders';
+import { classifyChatError, parseGatewayHeaders, parseKvrBody } from '../lib/gatewayHeaders';
 import { stripOrvexTags } from '../lib/stripOrvexTags';
 import { useChatStore } from '../stores/chatStore';
 import { useModelStore } from '../../models/stores/modelStore';
@@ -17,7 +16,7 @@ import { useStreamingStore } from '../stores/streamingStore';
 import { batchHeaderFields } from './answerFields';
 import { maybeAutoTitle } from './autoTitle';
 import { buildProductHeaders, buildRequestMessages, pickCredentials, type Credentials } from './buildRequest';
-import { namesInvalidProductKey, recoverVantoKey } from './keyRecovery';
+import { gatewayRefusal, recordGatewayTotals } from './gatewayRefusal';
 import { buildUserContent, type AttachedFile } from './prompts';
 import { findSaveTarget, saveAnswerToTarget } from './saveAnswer';
 import type { SaveRequest } from './savePath';
@@ -160,47 +159,26 @@ async function sendBatch(send: PreparedSend): Promise<void> {
   const { convId, credentials, proxyMode } = send;
   const add = (content: string, extra: Partial<ChatMessage> = {}) =>
     useChatStore.getState().addMessage(assistantMessage(convId, content, extra));
-  const settings = useSettingsStore.getState();
   try {
     const answer = await chatCompletion(credentials.base, credentials.key, send.messages as never, send.modelId, send.productHeaders);
-    const bodyText = JSON.stringify(answer.data ?? {});
-    if (answer.status === 402) {
-      await add(t('chat.insufficientBalance'));
-      settings.setShowBuyCreditsModal(true, 'lowBalance');
-      return;
-    }
-    if (answer.status === 429) {
-      const seconds = parseRetryAfter(answer.headers);
-      await add(t('rateLimit.body').replace('{seconds}', String(seconds)));
-      settings.setRateLimitInfo({ retryAfterSec: seconds });
-      return;
-    }
-    if (answer.status === 401 && namesInvalidProductKey(bodyText)) {
-      await add(t('chat.refreshingVantoKey'));
-      try {
-        await add(t(await recoverVantoKey()));
-      } catch (e) {
-        console.error('[InputBar] batch VANTO auto-recovery failed:', e);
+    const refusal = gatewayRefusal(
+      { status: answer.status, body: JSON.stringify(answer.data ?? {}), retryAfterFrom: answer.headers },
+      true,
+      '[InputBar] batch-mode silent renew failed after 401:',
+    );
+    if (refusal) {
+      await add(refusal.text);
+      if (refusal.recoverKey) {
+        try {
+          await add(t(await refusal.recoverKey()));
+        } catch (e) {
+          console.error('[InputBar] batch VANTO auto-recovery failed:', e);
+        }
       }
-      return;
-    }
-    if (answer.status === 401) {
-      await add(t('chat.sessionExpired'));
-      refreshTokens().catch((e) => {
-        console.warn('[InputBar] batch-mode silent renew failed after 401:', e);
-        useSettingsStore.getState().setSessionWarning(true);
-      });
       return;
     }
     const info = proxyMode ? parseGatewayHeaders(answer.headers) : null;
-    if (info) {
-      const chat = useChatStore.getState();
-      if (info.tokensSaved > 0) chat.addTokensSaved(info.tokensSaved);
-      if (info.memoryUsage > 0) {
-        chat.addMemoryPoint({ turn: chat.messages.filter((m) => m.convId === convId).length, memory: info.memoryUsage });
-      }
-      if (info.balanceAfter !== null) settings.setCreditBalance(info.balanceAfter);
-    }
+    if (info) recordGatewayTotals(info, convId, false);
     const data = answer.data ?? {};
     if (Array.isArray(data.choices) && data.choices.length > 0) {
       const content = data.choices[0]?.message?.content;

@@ -4,14 +4,12 @@
 // starts, and events that come before this send's request are not ours.
 import type { ApiRequest } from '../../bridge/host';
 import type { ChatMessage } from '../../data/chatRecords';
-import { refreshTokens } from '../../data/auth/tokens';
-import { useSettingsStore } from '../../data/settings/settingsStore';
 import { t } from '../../shared/i18n/i18n';
-import { classifyChatError, parseGatewayHeaders, parseRetryAfter } from '../lib/gatewayHeaders';
+import { classifyChatError, parseGatewayHeaders } from '../lib/gatewayHeaders';
 import { useChatStore } from '../stores/chatStore';
 import { chunkText, readStreamError, streamedHeaderFields } from './answerFields';
 import { abortChatStream, listenStreamEvent, STREAM_EVENTS, streamChatRequest } from '../../bridge/chatCommands';
-import { namesInvalidProductKey, recoverVantoKey } from './keyRecovery';
+import { gatewayRefusal, recordGatewayTotals } from './gatewayRefusal';
 import { STREAM_WATCHDOG_MS } from './prompts';
 import { Typewriter } from './typewriter';
 
@@ -196,20 +194,13 @@ export async function streamAnswer(input: StreamInput): Promise<StreamResult> {
     const fields = streamedHeaderFields(info, firstTurn);
     Object.assign(acc, fields);
     if (!isActive()) return;
-    const chat = useChatStore.getState();
-    if (info.tokensSaved > 0) chat.addTokensSaved(info.tokensSaved);
-    if (info.memoryUsage > 0) {
-      const turn = chat.messages.filter((m) => m.convId === convId).length;
-      chat.addMemoryPoint({ turn, memory: info.memoryUsage, ...(info.compressionRatio > 0 ? { compressionRatio: info.compressionRatio } : {}) });
-    }
-    if (info.balanceAfter !== null) useSettingsStore.getState().setCreditBalance(info.balanceAfter);
+    recordGatewayTotals(info, convId, true);
     showFields(fields);
   }
 
   async function handleError(payload: unknown): Promise<void> {
     const err = readStreamError(payload);
     console.warn('[InputBar] chat-stream-error payload:', err.text);
-    const settings = useSettingsStore.getState();
     // What arrived before the break stays; the typewriter only paced it.
     const partial = received;
     if (err.kind === 'kind' && err.name === 'stream_io') {
@@ -218,33 +209,22 @@ export async function streamAnswer(input: StreamInput): Promise<StreamResult> {
       return;
     }
     const status = err.kind === 'status' ? err.status : 0;
-    if (status === 402) {
-      setText(t('chat.insufficientBalance'));
+    const refusal = gatewayRefusal({ status, body: err.text, retryAfterFrom: err.text }, isActive(), '[InputBar] silent renew failed after 401:');
+    if (!refusal) return setText(partial + classifyChatError(err.text, proxyMode, t));
+    setText(refusal.text);
+    if (refusal.noSavings) {
       acc.tokensSaved = 0;
       acc.recallCount = 0;
       showFields({ tokensSaved: 0, recallCount: 0 });
-      if (isActive()) settings.setShowBuyCreditsModal(true, 'lowBalance');
-    } else if (status === 429) {
-      const seconds = parseRetryAfter(err.text);
-      setText(t('rateLimit.body').replace('{seconds}', String(seconds)));
-      if (isActive()) settings.setRateLimitInfo({ retryAfterSec: seconds });
-    } else if (status === 401 && namesInvalidProductKey(err.text)) {
-      setText(t('chat.refreshingVantoKey'));
+    }
+    if (refusal.recoverKey) {
+      // The stored answer keeps the "refreshing" text; the shown one tells how it went.
       try {
-        const outcome = await recoverVantoKey();
-        showFields({ content: t(outcome) });
+        showFields({ content: t(await refusal.recoverKey()) });
       } catch (e) {
         console.error('[InputBar] VANTO auto-recovery failed:', e);
         showFields({ content: t('chat.vantoKeyFetchFailed') });
       }
-    } else if (status === 401) {
-      setText(t('chat.sessionExpired'));
-      refreshTokens().catch((e) => {
-        console.warn('[InputBar] silent renew failed after 401:', e);
-        useSettingsStore.getState().setSessionWarning(true);
-      });
-    } else {
-      setText(partial + classifyChatError(err.text, proxyMode, t));
     }
   }
 }
