@@ -6,6 +6,12 @@ import { useStreamingStore } from '../stores/streamingStore';
 import { installSendHarness, resetSendHarness, storedMessages, type SendHarness } from '../../test/sendHarness';
 import { sendMessage, stopGeneration } from './sendMessage';
 import { useSaveStatusStore } from './saveAnswer';
+import { syncMessage } from '../../data/sync/conversationSync';
+
+vi.mock('../../data/sync/conversationSync', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../../data/sync/conversationSync')>()),
+  syncMessage: vi.fn(async () => {}),
+}));
 
 const en = (key: string) => translate('en', key);
 let h: SendHarness;
@@ -68,7 +74,7 @@ describe('request', () => {
 });
 
 describe('streamed answer', () => {
-  it('fills the answer from chunks and headers and stores it as soon as the stream ends', async () => {
+  it('fills the answer from chunks and headers and stores it once the display has caught up', async () => {
     const { sending: sending } = await start('Hi');
     const id = answer().id;
     expect(useStreamingStore.getState().messageId).toBe(id);
@@ -77,16 +83,41 @@ describe('streamed answer', () => {
       'chat-stream-done',
     ]);
     await h.advance(20);
-    // Stored whole while the display is still typing.
+    expect(answer().content.length).toBeLessThan(`Hello ${long}`.length);
+    await h.until(sending);
     const row = storedMessages(h).find((m) => m.role === 'assistant')!;
     expect(row.content).toBe(`Hello ${long}`);
     expect(row.tokens_saved).toBe(42);
-    expect(answer().content.length).toBeLessThan(row.content.length);
-    await h.advance(2000);
-    await h.until(sending);
     expect(answer()).toMatchObject({ content: `Hello ${long}`, tokensSaved: 42, customerCharge: 0.01 });
     expect(useStreamingStore.getState().messageId).toBeNull();
     expect(useChatStore.getState().isLoading).toBe(false);
+  });
+
+  it('keeps the answer on disk as it grows, marked as cut off, at most once a second and never in the cloud', async () => {
+    const notice = en('chatErrors.streamConnectionLost');
+    const { sending } = await start('Hi');
+    const writes = () => h.host.callsOf('plugin:sql|execute').filter((c) => String((c as { query: string }).query).includes('INTO messages')).length;
+    const id = answer().id;
+    const synced = () => vi.mocked(syncMessage).mock.calls.filter(([m]) => m.id === id).length;
+    await h.advance(5);
+    // Unfinished from the start: a crash before any text leaves the notice, not an empty bubble.
+    expect(storedMessages(h).at(-1)!.content).toBe(notice);
+    const writesBefore = writes();
+    for (let i = 0; i < 30; i++) {
+      h.fire(h.chunk(`p${i} `));
+      await h.advance(100);
+    }
+    expect(writes() - writesBefore).toBeGreaterThanOrEqual(2);
+    expect(writes() - writesBefore).toBeLessThanOrEqual(4);
+    const stored = storedMessages(h).at(-1)!.content;
+    expect(stored).toMatch(/^p0 p1 p2 .*\n\n/s);
+    expect(stored.endsWith(notice)).toBe(true);
+    expect(synced()).toBe(0);
+    h.fire(['chat-stream-done']);
+    await h.until(sending);
+    const full = Array.from({ length: 30 }, (_, i) => `p${i} `).join('');
+    expect(storedMessages(h).at(-1)!.content).toBe(full.trim());
+    expect(synced()).toBe(1);
   });
 
   it('stores the answer without the gateway\'s marker lines', async () => {
@@ -339,20 +370,23 @@ describe('early stops', () => {
 });
 
 describe('automatic title', () => {
-  it('asks for one title at the fifth user message, and none for a title of the user’s own', async () => {
+  it('asks for one title at the fifth user message, with the fifth answer whole, and none for a title of the user’s own', async () => {
     h.respond = (req) =>
       req.body?.includes('Now write the title')
         ? { status: 200, body: '{"choices":[{"message":{"role":"assistant","content":"\\"Trip planning.\\""}}]}', headers: {} }
         : { status: 404, body: '{}', headers: {} };
     const titleRequests = () => h.requests.filter((r) => r.body?.includes('Now write the title'));
+    const fifth = `answer 5 ${'y'.repeat(300)}`;
     for (let i = 1; i <= 6; i++) {
       const { sending } = await start(`message ${i}`);
-      h.fire(h.chunk(`answer ${i}`), ['chat-stream-done']);
+      h.fire(h.chunk(i === 5 ? fifth : `answer ${i}`), ['chat-stream-done']);
       await h.until(sending);
       if (i === 4) expect(titleRequests()).toHaveLength(0);
     }
     expect(titleRequests()).toHaveLength(1);
     expect(titleRequests()[0]!.url).toBe('https://api.quorlan.example/v1/chat/completions');
+    const asked = JSON.parse(titleRequests()[0]!.body!).messages as { role: string; content: string }[];
+    expect(asked.filter((m) => m.role === 'assistant').at(-1)!.content).toBe(fifth);
     const conv = useChatStore.getState().conversations[0]!;
     expect(conv).toMatchObject({ title: 'Trip planning', autoTitled: true });
   });

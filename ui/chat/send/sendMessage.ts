@@ -143,13 +143,14 @@ async function sendStreamed(send: PreparedSend): Promise<void> {
       firstTurn: send.firstTurn,
     });
     if (outcome.failedEarly) return;
-    // Stored as soon as the stream ends; the display may still be catching up.
+    // The display catches up first, so the title is asked about what the user
+    // saw; the answer is stored before the questions of the save and the title.
+    await outcome.displayed;
     await saveMessage({ ...outcome.message, content: stripOrvexTags(outcome.message.content) }).catch((e) =>
       console.error('[InputBar] saveMessage failed:', e),
     );
     if (send.target && outcome.answered) await saveAnswerToTarget(send.target, outcome.message.content);
     await maybeAutoTitle(convId);
-    await outcome.displayed;
   } finally {
     if (useStreamingStore.getState().messageId === placeholder.id) useStreamingStore.getState().setStreaming(null);
   }

@@ -10,6 +10,7 @@ import { useChatStore } from '../stores/chatStore';
 import { chunkText, readStreamError, streamedHeaderFields } from './answerFields';
 import { abortChatStream, listenStreamEvent, STREAM_EVENTS, streamChatRequest } from '../../bridge/chatCommands';
 import { gatewayRefusal, recordGatewayTotals } from './gatewayRefusal';
+import { PartialAnswerStore, cutOffText } from './partialAnswer';
 import { STREAM_WATCHDOG_MS } from './prompts';
 import { Typewriter } from './typewriter';
 
@@ -54,6 +55,7 @@ export async function streamAnswer(input: StreamInput): Promise<StreamResult> {
   const showFields = (fields: Partial<ChatMessage>) => {
     if (isActive()) useChatStore.getState().updateMessage(acc.id, fields);
   };
+  const partial = new PartialAnswerStore(() => acc);
   const typewriter = new Typewriter((piece) => {
     shownContent += piece;
     showFields({ content: shownContent });
@@ -122,6 +124,7 @@ export async function streamAnswer(input: StreamInput): Promise<StreamResult> {
       if (text === null) return;
       received += text;
       typewriter.push(text);
+      partial.update(received);
     };
     const onHeaders = ({ payload }: { payload: unknown }) => {
       if (!ours()) return;
@@ -159,6 +162,7 @@ export async function streamAnswer(input: StreamInput): Promise<StreamResult> {
     }
     if (ended) return result();
 
+    partial.begin();
     relayRunning = true;
     requested = true;
     streamChatRequest(input.request).catch((e) => {
@@ -179,6 +183,7 @@ export async function streamAnswer(input: StreamInput): Promise<StreamResult> {
     clearTimeout(watchdog);
     for (const u of unsubscribe) u();
     current = null;
+    await partial.end();
   }
 
   function result(failedEarly = false): StreamResult {
@@ -202,15 +207,11 @@ export async function streamAnswer(input: StreamInput): Promise<StreamResult> {
     const err = readStreamError(payload);
     console.warn('[InputBar] chat-stream-error payload:', err.text);
     // What arrived before the break stays; the typewriter only paced it.
-    const partial = received;
-    if (err.kind === 'kind' && err.name === 'stream_io') {
-      const notice = t('chatErrors.streamConnectionLost');
-      setText(partial.trim() === '' ? notice : `${partial}\n\n${notice}`);
-      return;
-    }
+    const before = received;
+    if (err.kind === 'kind' && err.name === 'stream_io') return setText(cutOffText(before));
     const status = err.kind === 'status' ? err.status : 0;
     const refusal = gatewayRefusal({ status, body: err.text, retryAfterFrom: err.text }, isActive(), '[InputBar] silent renew failed after 401:');
-    if (!refusal) return setText(partial + classifyChatError(err.text, proxyMode, t));
+    if (!refusal) return setText(before + classifyChatError(err.text, proxyMode, t));
     setText(refusal.text);
     if (refusal.noSavings) {
       acc.tokensSaved = 0;
