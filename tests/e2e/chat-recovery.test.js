@@ -21,8 +21,16 @@ async function chatAfterStart() {
        return location.pathname === '/chat' && !!document.querySelector('textarea') && s && !s.disabled;`,
     ),
   );
-  await pickModel(session, MODEL);
-  return session;
+  // The selector may render anew while the catalogue settles after a start.
+  for (let attempt = 1; ; attempt++) {
+    try {
+      await pickModel(session, MODEL);
+      return session;
+    } catch (e) {
+      if (attempt === 3) throw e;
+      await new Promise((r) => setTimeout(r, 1000));
+    }
+  }
 }
 
 const lastAssistant = async (session) => (await storedMessages(session)).filter((m) => m.role === 'assistant').at(-1);
@@ -38,9 +46,11 @@ describe('a crash mid-answer', () => {
   test('keeps what was stored, marked, at three moments of a stream', { timeout: 300000 }, async () => {
     session = await signedInOnChat();
     await pickModel(session, MODEL);
-    for (const [n, killAfterMs] of [400, 2500, 5000].entries()) {
+    // As soon as the answer is under way (marked, no text yet), then mid-answer, then near its end.
+    for (const [n, killAfterMs] of [0, 2500, 5000].entries()) {
       await queuePlans(SLOW_ANSWER);
       await typeAndSend(session, `Long question ${n}`);
+      await waitFor('the answer marked as unfinished', async () => (await lastAssistant(session)).content.endsWith(NOTICE));
       await new Promise((r) => setTimeout(r, killAfterMs));
       const before = await lastAssistant(session);
       await killHosts();
