@@ -89,6 +89,35 @@ describe('browser sign-in from the page', () => {
     expect(Object.fromEntries(data.creds.entries)).toEqual({});
   });
 
+  const withSub = (sub: string | undefined) => (nonce: string) => tokenReply({ id_token: makeIdToken(claimsFor({ sub, nonce })) });
+  const failIdentityWrite = () =>
+    data.host.handle('plugin:sql|execute', () => {
+      throw 'disk I/O error';
+    });
+  it.each([
+    ['no ID token', () => tokenReply(), () => {}],
+    ['an ID token without a subject', withSub(undefined), () => {}],
+    ['a failed identity write', withSub('user-b'), failIdentityWrite],
+  ])('a sign-in that stops after storing its tokens with %s signs out again', async (_name, reply, arrange) => {
+    let nonce = '';
+    data.host.handle('oidc_login', ({ url }) => {
+      const u = new URL(url);
+      nonce = u.searchParams.get('nonce')!;
+      return { url: `http://127.0.0.1:19847/callback?code=c&state=${u.searchParams.get('state')}` };
+    });
+    data.routes['/connect/token'] = () => reply(nonce);
+    openApp('/onboarding');
+    await waitFor(() => expect(screen.getByRole('button', { name: 'Sign in with Quorlan' })).toBeEnabled());
+    arrange();
+    fireEvent.click(screen.getByRole('button', { name: 'Sign in with Quorlan' }));
+    await screen.findByRole('alert');
+    expect(data.host.callsOf('store_credential').length).toBeGreaterThan(0);
+    expect(Object.fromEntries(data.creds.entries)).toEqual({});
+    expect(localStorage.getItem('tvk_auth_expires_at')).toBeNull();
+    expect(useSettingsStore.getState().isConnectedToQuorlan).toBe(false);
+    expect(path()).toBe('/onboarding');
+  });
+
   it('cancel returns to the start at once, and the cancelled wait then ends in the general error', async () => {
     let endWait: (text: string) => void = () => {};
     data.host.handle('oidc_login', () => new Promise((_, reject) => (endWait = reject)));

@@ -41,6 +41,14 @@ export const SquareIcon = (p: IconProps) => (
     <rect x="4" y="4" width="16" height="16" rx="2" />
   </Icon>
 );
+export const HandIcon = (p: IconProps) => (
+  <Icon {...p}>
+    <path d="M7 11V6a1.5 1.5 0 0 1 3 0v5" />
+    <path d="M10 10V4.5a1.5 1.5 0 0 1 3 0V10" />
+    <path d="M13 10V5.5a1.5 1.5 0 0 1 3 0V11" />
+    <path d="M16 11V8.5a1.5 1.5 0 0 1 3 0V14a7 7 0 0 1-7 7h-1a7 7 0 0 1-5.6-2.8L3.2 15a1.6 1.6 0 0 1 2.4-2.1L7 14.5V11" />
+  </Icon>
+);
 export const XIcon = (p: IconProps) => (
   <Icon {...p}>
     <path d="M18 6 6 18M6 6l12 12" />

@@ -5,6 +5,7 @@ import { useNavigate } from 'react-router';
 import { logAuditEvent } from '../data/audit/auditService';
 import { claimEmail, claimSubject, getIdTokenClaims } from '../data/auth/idToken';
 import { fetchProfile, fetchVantoKey } from '../data/auth/profile';
+import { logout } from '../data/auth/session';
 import { cancelLogin, login, signInWithHandoffCode } from '../data/auth/signIn';
 import { startSilentRenewTimer } from '../data/auth/silentRenew';
 import { carryForwardHistoryOnLogin } from '../data/auth/userId';
@@ -50,6 +51,16 @@ async function writeIdentity(userId: string, email: string): Promise<void> {
   const readBack = (await loadSetting('USER_ID')) ?? '';
   if (readBack !== userId) {
     throw new Error(`USER_ID write verification failed (wrote "${userId}", read back "${readBack}")`);
+  }
+}
+
+// A sign-in that stops after its tokens were stored must not leave them:
+// the next start would find a session under the previous user, or under none.
+async function signOutAfterAbort(): Promise<void> {
+  try {
+    await logout();
+  } catch (e) {
+    console.error('[onboarding] sign-out after an aborted sign-in failed:', e);
   }
 }
 
@@ -143,8 +154,9 @@ export function useOnboardingSignIn(reloadUserStores: () => Promise<unknown>) {
         const email = claimEmail(claims);
         if (!sub) {
           addTrace('ABORT: id_token missing sub claim');
-          fail('onboarding.error');
           console.error('[onboarding] id_token missing sub claim — aborting sign-in');
+          await signOutAfterAbort();
+          fail('onboarding.error');
           return;
         }
 
@@ -154,6 +166,7 @@ export function useOnboardingSignIn(reloadUserStores: () => Promise<unknown>) {
         } catch (e) {
           addTrace(`ABORT: SQLite write failed — ${errorMessage(e)}`);
           console.error('[onboarding] SQLite identity write failed:', e);
+          await signOutAfterAbort();
           fail('onboarding.errorDbWrite');
           return;
         }

@@ -34,6 +34,11 @@ export function uploadAttachment(url: string, token: string, filename: string, d
   return invoke('upload_attachment', { url, token, filename, data: Array.from(data) });
 }
 
+/** The user's home folder, as the host sees it. */
+export function homeFolder(): Promise<string> {
+  return invoke('plugin:path|resolve_directory', { directory: 'home', path: '' });
+}
+
 /** The page's confirm: a native question whose answer the caller waits for. */
 export async function confirmQuestion(text: string): Promise<boolean> {
   return Boolean(await Promise.resolve(window.confirm(text)));

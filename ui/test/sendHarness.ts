@@ -16,6 +16,7 @@ import { useSaveStatusStore } from '../chat/send/saveAnswer';
 import { resetModuleStates } from '../shared/state/moduleState';
 
 export const GATEWAY = 'https://api.quorlan.example';
+export const HOME = '/home/me';
 export const MODEL: DisplayableModel = {
   id: 'gpt-4o-mini', name: 'GPT-4o mini', provider: 'OpenAI', providerKey: 'openai',
   inputPricePer1k: 0, outputPricePer1k: 0, available: true,
@@ -62,6 +63,7 @@ export async function installSendHarness(): Promise<SendHarness> {
     h.streamRequests.push(req);
     return new Promise(() => {}); // answered when the test says so
   });
+  data.host.handle('plugin:path|resolve_directory', () => HOME);
   data.host.handle('abort_chat_stream', () => {
     h.aborts++;
     return null;

@@ -1,8 +1,8 @@
 import { useEffect } from 'react';
 import { useSettingsStore } from '../../data/settings/settingsStore';
 import { useCurrency } from '../../shared/display/currency';
-import { useI18n } from '../../shared/i18n/i18n';
-import { XIcon } from '../icons';
+import { fill, useI18n } from '../../shared/i18n/i18n';
+import { HandIcon, XIcon } from '../icons';
 
 export const WELCOME_BACK_MS = 4_000;
 
@@ -34,13 +34,12 @@ export function WelcomeBackToast() {
       aria-live="polite"
       className="fixed right-4 bottom-4 z-[90] flex items-start gap-3 rounded-xl border border-vanto-light-border bg-vanto-light-bg px-4 py-3 shadow-xl dark:border-vanto-dark-border dark:bg-vanto-dark-surface"
     >
-      <span aria-hidden="true" className="text-2xl">
-        👋
-      </span>
+      {/* Drawn, not an emoji: a fresh system may have no emoji font. */}
+      <HandIcon className="mt-0.5 h-6 w-6 text-vanto-accent" />
       <div>
-        <p className="font-semibold">{name ? t('welcome.backWithName').replace('{name}', name) : t('welcome.back')}</p>
+        <p className="font-semibold">{name ? fill(t('welcome.backWithName'), '{name}', name) : t('welcome.back')}</p>
         <p className="font-mono text-sm text-vanto-light-muted dark:text-vanto-dark-muted">
-          {t('welcome.balance').replace('{amount}', formatCostPrecise(creditBalance))}
+          {fill(t('welcome.balance'), '{amount}', formatCostPrecise(creditBalance))}
         </p>
       </div>
       <button

@@ -121,6 +121,9 @@ describe('session warning and welcome back', () => {
     const toast = () => document.querySelector('[role="status"][aria-live="polite"]');
     expect(toast()).toHaveTextContent('Welcome back, Ann');
     expect(toast()).toHaveTextContent('Balance: 0.000000 USD');
+    // Its icon is drawn: a system without an emoji font would show an empty box.
+    expect(toast()!.querySelector('svg')).not.toBeNull();
+    expect(toast()!.textContent).not.toMatch(/\p{Extended_Pictographic}/u);
     act(() => vi.advanceTimersByTime(WELCOME_BACK_MS - 1));
     expect(toast()).not.toBeNull();
     act(() => vi.advanceTimersByTime(1));

@@ -54,6 +54,37 @@ describe('composer', () => {
   });
 });
 
+describe('composer height', () => {
+  // jsdom lays nothing out: a line of 40 characters is 20 px here.
+  beforeEach(() => {
+    vi.spyOn(HTMLTextAreaElement.prototype, 'scrollHeight', 'get').mockImplementation(function (this: HTMLTextAreaElement) {
+      return Math.max(1, Math.ceil(this.value.length / 40)) * 20;
+    });
+  });
+  const long = 'word '.repeat(20);
+
+  it.each([
+    ['a quick command', () => {
+      fireEvent.change(input(), { target: { value: long } });
+      fireEvent.click(screen.getByRole('button', { name: en('chat.commands') }));
+      fireEvent.click(screen.getByRole('menuitem', { name: new RegExp(en('chat.cmdFixGrammar')) }));
+    }, 100],
+    ['a seed prompt', () => act(() => useChatStore.getState().setPendingSeedPrompt({ text: long, autoSend: false })), 60],
+    ['a pasted path taken over', async () => {
+      h.host.handle('read_text_file_for_chat', () => { throw 'unreadable'; });
+      vi.spyOn(console, 'warn').mockImplementation(() => {});
+      await act(async () => {
+        fireEvent.paste(input(), { clipboardData: { getData: () => `/home/me/${'long-name-'.repeat(9)}.md` } });
+      });
+      for (let i = 0; i < 20; i++) await tick();
+    }, 60],
+  ])('grows for %s', async (_name, act_, px) => {
+    render(<ChatView />);
+    await act_();
+    expect(input().style.height).toBe(`${px}px`);
+  });
+});
+
 describe('files', () => {
   const file = (name: string, size: number, type = '') => {
     const f = new File(['x'], name, { type });
@@ -76,18 +107,40 @@ describe('files', () => {
     expect(console.warn).toHaveBeenCalledWith('[ChatView] Skipping big.txt: 10485761 bytes exceeds 10 MB limit');
   });
 
+  it('attaches a file dropped on the composer once and clears the drop overlay', async () => {
+    render(<ChatView />);
+    const dataTransfer = { files: [file('one.md', 3)], types: ['Files'] };
+    fireEvent.dragEnter(screen.getByTestId('chat-column'), { dataTransfer });
+    expect(screen.getByText(en('chat.dropFilesHere'))).toBeInTheDocument();
+    await act(async () => {
+      fireEvent.drop(input(), { dataTransfer });
+    });
+    for (let i = 0; i < 50; i++) await tick();
+    expect(screen.getAllByText('one.md')).toHaveLength(1);
+    expect(screen.queryByText(en('chat.dropFilesHere'))).toBeNull();
+  });
+
   it('reads pasted paths; an unreadable one stays in the text', async () => {
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     h.host.handle('read_text_file_for_chat', ({ path }) => {
-      if (path === 'C:\\ok\\notes.txt') return 'NOTES';
+      if (path === '/home/me/ok notes.txt') return 'NOTES';
       throw 'not available';
     });
     render(<ChatView />);
+    fireEvent.change(input(), { target: { value: 'see ' } });
+    input().setSelectionRange(4, 4);
     await act(async () => {
-      fireEvent.paste(input(), { clipboardData: { getData: () => 'see C:\\ok\\notes.txt and /gone/file.md please' } });
+      fireEvent.paste(input(), { clipboardData: { getData: () => 'file:///home/me/ok%20notes.txt\n/gone/file.md\n' } });
     });
     for (let i = 0; i < 50; i++) await tick();
-    expect(screen.getByText('notes.txt')).toBeInTheDocument();
-    expect(input().value).toBe('see and /gone/file.md please');
+    expect(screen.getByText('ok notes.txt')).toBeInTheDocument();
+    expect(input().value).toBe('see /gone/file.md');
+  });
+
+  it('leaves prose that merely holds a path to the ordinary paste', async () => {
+    render(<ChatView />);
+    const notHandled = fireEvent.paste(input(), { clipboardData: { getData: () => 'cat /etc/hosts\nls -la' } });
+    expect(notHandled).toBe(true);
+    expect(h.host.callsOf('read_text_file_for_chat')).toHaveLength(0);
   });
 });

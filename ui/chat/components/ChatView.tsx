@@ -47,10 +47,13 @@ export function ChatView() {
           }
         }}
         onDragOver={(e) => e.preventDefault()}
-        onDrop={(e) => {
-          e.preventDefault();
+        // The overlay goes on every drop, also one the composer takes itself.
+        onDropCapture={() => {
           dragDepth.current = 0;
           setDragOver(false);
+        }}
+        onDrop={(e) => {
+          e.preventDefault();
           const files = Array.from(e.dataTransfer.files);
           if (files.length > 0) void attachFiles(files);
         }}

@@ -1,11 +1,12 @@
 // The composer at the foot of the chat page.
-import { useEffect, useRef, useState, type ClipboardEvent, type DragEvent, type KeyboardEvent } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type ClipboardEvent, type DragEvent, type KeyboardEvent } from 'react';
 import { useI18n } from '../../shared/i18n/i18n';
 import { useSettingsStore } from '../../data/settings/settingsStore';
 import { useChatStore } from '../stores/chatStore';
 import { takePastedPaths } from '../send/attachments';
 import { INPUT_MAX_HEIGHT_PX, QUICK_COMMANDS, type AttachedFile } from '../send/prompts';
 import { useSaveStatusStore } from '../send/saveAnswer';
+import { findPastedPaths } from '../send/savePath';
 import { sendMessage, stopGeneration } from '../send/sendMessage';
 
 export interface InputBarProps {
@@ -34,12 +35,14 @@ export function InputBar({ attachedFiles, onClearFiles, onRemoveFile, onAttachFi
   const picker = useRef<HTMLInputElement>(null);
   const menu = useRef<HTMLDivElement>(null);
 
-  const resize = () => {
+  // Every change of the draft, typed or put there (a paste, a quick command,
+  // a seed prompt, a sent draft cleared), fits the input to it.
+  useLayoutEffect(() => {
     const el = input.current;
     if (!el) return;
     el.style.height = 'auto';
     el.style.height = `${Math.min(el.scrollHeight, INPUT_MAX_HEIGHT_PX)}px`;
-  };
+  }, [draft]);
 
   const send = (text = draft) =>
     sendMessage({
@@ -48,7 +51,6 @@ export function InputBar({ attachedFiles, onClearFiles, onRemoveFile, onAttachFi
       onAccepted: () => {
         setDraft('');
         onClearFiles();
-        if (input.current) input.current.style.height = 'auto';
       },
     });
 
@@ -84,16 +86,16 @@ export function InputBar({ attachedFiles, onClearFiles, onRemoveFile, onAttachFi
 
   const onPaste = async (e: ClipboardEvent<HTMLTextAreaElement>) => {
     const pasted = e.clipboardData.getData('text');
+    const paths = findPastedPaths(pasted);
+    if (!paths) return;
     const el = e.currentTarget;
     const [start, end] = [el.selectionStart, el.selectionEnd];
-    if (!/[A-Za-z]:[\\/]|(^|\s)~?\//.test(pasted)) return;
     e.preventDefault();
     setPasting(true);
     try {
-      const taken = await takePastedPaths(pasted);
-      const text = taken ? taken.text : pasted;
-      setDraft((d) => d.slice(0, start) + text + d.slice(end));
-      if (taken && taken.files.length > 0) onAttachReady(taken.files);
+      const taken = await takePastedPaths(pasted, paths);
+      setDraft((d) => d.slice(0, start) + taken.text + d.slice(end));
+      if (taken.files.length > 0) onAttachReady(taken.files);
     } finally {
       setPasting(false);
     }
@@ -101,6 +103,8 @@ export function InputBar({ attachedFiles, onClearFiles, onRemoveFile, onAttachFi
 
   const onDrop = (e: DragEvent) => {
     e.preventDefault();
+    // The page's own drop zone around us would attach the same files again.
+    e.stopPropagation();
     const files = Array.from(e.dataTransfer.files);
     if (files.length > 0) onAttachFiles(files);
   };
@@ -190,10 +194,7 @@ export function InputBar({ attachedFiles, onClearFiles, onRemoveFile, onAttachFi
           disabled={isLoading || pasting}
           className={`flex-1 resize-none rounded-md border px-3 py-2 text-sm ${border} ${surface}`}
           style={{ maxHeight: INPUT_MAX_HEIGHT_PX }}
-          onChange={(e) => {
-            setDraft(e.target.value);
-            resize();
-          }}
+          onChange={(e) => setDraft(e.target.value)}
           onKeyDown={onKeyDown}
           onPaste={(e) => void onPaste(e)}
         />

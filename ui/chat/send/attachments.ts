@@ -6,7 +6,7 @@ import { DEFAULT_SITE_ORIGIN } from '../../data/defaults';
 import { useSettingsStore } from '../../data/settings/settingsStore';
 import { readTextFileForChat, uploadAttachment } from '../../bridge/chatCommands';
 import { ATTACHMENT_LIMIT_BYTES, hasTextExtension, type AttachedFile } from './prompts';
-import { findPastedPaths, lastSegment } from './savePath';
+import { lastSegment, type PastedPath } from './savePath';
 
 function siteOrigin(authUrl: string): string {
   try {
@@ -68,18 +68,15 @@ export interface PastedPaths {
   files: AttachedFile[];
 }
 
-/** Null when the text names no path; otherwise the files read and the text left. */
-export async function takePastedPaths(pasted: string): Promise<PastedPaths | null> {
-  const paths = findPastedPaths(pasted);
-  if (paths.length === 0) return null;
+/** Reads the pasted paths; an unreadable one stays in the text. */
+export async function takePastedPaths(pasted: string, paths: readonly PastedPath[]): Promise<PastedPaths> {
   let text = pasted;
   const files: AttachedFile[] = [];
-  for (const path of paths) {
+  for (const { path, raw } of paths) {
     try {
       const content = await readTextFileForChat(path);
       files.push({ name: lastSegment(path), content });
-      const quoted = `"${path}"`;
-      text = text.includes(quoted) ? text.replace(quoted, '') : text.replace(path, '');
+      text = text.replace(raw, '');
     } catch (e) {
       console.warn('[InputBar] paste-path read failed:', path, e);
     }

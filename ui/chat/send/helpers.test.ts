@@ -7,18 +7,28 @@ import { answerFileName, detectSaveRequest, findPastedPaths, resolveSaveFile } f
 import { Typewriter } from './typewriter';
 
 describe('detectSaveRequest', () => {
+  const home = '/home/me';
   it.each([
-    ['save it to C:\\Users\\me\\notes.md', 'C:\\Users\\me\\notes.md'],
-    ['lagre svaret i "D:/docs/svar.txt".', 'D:/docs/svar.txt'],
     ['write the answer to /home/me/out/', '/home/me/out'],
     ['export to ~/reports/q3.md!', '~/reports/q3.md'],
-    ['save it to docs/notes.md', null], // relative: refused
-    ['save the page https://example.com/a', null], // a URL is no drive path
-    ['C:\\x\\y.md', null], // no verb
-    ['saved to /tmp/a', null], // "saved" is not the whole word
-    ['save /a', null], // shorter than 3 characters after cleaning
+    ['lagre svaret i "~/docs/svar.txt".', '~/docs/svar.txt'],
+    ['Write a function that parses /etc/passwd', null], // prose about a system file
+    ['write a parser for /etc/passwd and save it to ~/parse.py', '~/parse.py'], // the first path inside home
+    ['save it to /home/meg/x.md', null], // a neighbour of home, not inside it
+    ['save it to /home/me/../other/x.md', null], // leads out
+    ['save it to /home/me', null], // home itself is no file
+    ['save it to C:\Users\me\notes.md', null], // no drive letters here
+    ['save it to docs/notes.md', null], // relative
+    ['save the page https://example.com/a', null],
+    ['~/x/y.md', null], // no verb
+    ['saved to ~/tmp/a', null], // "saved" is not the whole word
   ])('%s', (prompt, path) => {
-    expect(detectSaveRequest(prompt)?.path ?? null).toBe(path);
+    expect(detectSaveRequest(prompt, home)?.path ?? null).toBe(path);
+  });
+
+  it('takes only "~/…" while the home folder is unknown', () => {
+    expect(detectSaveRequest('save it to /home/me/a.md', null)).toBeNull();
+    expect(detectSaveRequest('save it to ~/a.md', null)?.path).toBe('~/a.md');
   });
 });
 
@@ -33,8 +43,23 @@ describe('resolveSaveFile', () => {
   it('names the file by local date and time', () => expect(answerFileName(now)).toBe('vanto-svar-20250102-030405.md'));
 });
 
-it('finds distinct pasted paths', () => {
-  expect(findPastedPaths('see C:\\a\\b.txt and "C:\\a\\b.txt" and /etc/hosts, ok')).toEqual(['C:\\a\\b.txt', '/etc/hosts']);
+describe('findPastedPaths', () => {
+  it.each([
+    ['/etc/hosts', ['/etc/hosts']],
+    ['/home/me/a.txt\n\n/home/me/b.md\n/home/me/a.txt\n', ['/home/me/a.txt', '/home/me/b.md']],
+    ['file:///home/me/My%20Notes.txt\r\nfile://localhost/tmp/x', ['/home/me/My Notes.txt', '/tmp/x']],
+    ["'/home/me/My Notes.txt'", ['/home/me/My Notes.txt']],
+    ['~/notes.md', ['~/notes.md']],
+    ['cat /etc/hosts\nls -la', null],
+    ['/etc/hosts is where names live', null],
+    ['/etc/hosts\nplease read it', null],
+    ['C:\\ok\\notes.txt', null],
+    ['file://server/share/x', null],
+    ['https://example.com/a', null],
+    ['  \n ', null],
+  ])('%j', (text, paths) => {
+    expect(findPastedPaths(text)?.map((p) => p.path) ?? null).toEqual(paths);
+  });
 });
 
 describe('cleanTitle', () => {

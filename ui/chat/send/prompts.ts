@@ -8,6 +8,8 @@ export const AUTO_TITLE_USER_TURNS = 5;
 export const SAVE_OK_VISIBLE_MS = 6_000;
 export const SAVE_ERR_VISIBLE_MS = 12_000;
 export const INPUT_MAX_HEIGHT_PX = 120;
+/** How often an answer being streamed is written to disk, at most. */
+export const PARTIAL_STORE_MS = 1_000;
 
 const SYSTEM_PROMPT_NB = [
   'Du kjører inne i Vanto Desktop Command (TVK) — en skrivebordsklient fra Quorlan AS for LLM-samtaler.',

@@ -1,11 +1,11 @@
 // Writing an answer to the file its prompt named, after the user agreed.
 import { create } from 'zustand';
-import { t } from '../../shared/i18n/i18n';
+import { fill, t } from '../../shared/i18n/i18n';
 import { useSettingsStore } from '../../data/settings/settingsStore';
 import { stripOrvexTags } from '../lib/stripOrvexTags';
-import { confirmQuestion, writeTextFileWithDirs } from '../../bridge/chatCommands';
+import { confirmQuestion, homeFolder, writeTextFileWithDirs } from '../../bridge/chatCommands';
 import { SAVE_ERR_VISIBLE_MS, SAVE_OK_VISIBLE_MS } from './prompts';
-import { isAbsoluteTarget, resolveSaveFile, type SaveRequest } from './savePath';
+import { detectSaveRequest, resolveSaveFile, type SaveRequest } from './savePath';
 
 export interface SaveStatus {
   state: 'pending' | 'ok' | 'err';
@@ -36,22 +36,29 @@ const CONFIRM_TEXT: Record<string, string> = {
 
 export function saveConfirmText(path: string): string {
   const language = useSettingsStore.getState().language;
-  return (CONFIRM_TEXT[language] ?? CONFIRM_TEXT.en!).replace('${path}', path);
+  return fill(CONFIRM_TEXT[language] ?? CONFIRM_TEXT.en!, '${path}', path);
 }
 
-/** Writes the answer to the target; a blank answer, a relative target or a "no" writes nothing. */
+/** The save target a prompt names inside the user's home folder, or null. */
+export async function findSaveTarget(prompt: string): Promise<SaveRequest | null> {
+  if (!prompt.includes('/')) return null;
+  const home = await homeFolder().catch(() => null);
+  return detectSaveRequest(prompt, home);
+}
+
+/** Writes the answer to the target; a blank answer or a "no" writes nothing. */
 export async function saveAnswerToTarget(target: SaveRequest, answer: string, now = new Date()): Promise<void> {
   const contents = stripOrvexTags(answer);
-  if (contents.trim() === '' || !isAbsoluteTarget(target.path)) return;
+  if (contents.trim() === '') return;
   const path = resolveSaveFile(target.path, now);
   if (!(await confirmQuestion(saveConfirmText(path)))) return;
   const { show } = useSaveStatusStore.getState();
-  show({ state: 'pending', text: t('chat.saveResponseSaving').replace('${path}', path) });
+  show({ state: 'pending', text: fill(t('chat.saveResponseSaving'), '${path}', path) });
   try {
     await writeTextFileWithDirs(path, contents);
-    show({ state: 'ok', text: t('chat.saveResponseOk').replace('${path}', path) }, SAVE_OK_VISIBLE_MS);
+    show({ state: 'ok', text: fill(t('chat.saveResponseOk'), '${path}', path) }, SAVE_OK_VISIBLE_MS);
   } catch (e) {
     const message = e instanceof Error ? e.message : String(e);
-    show({ state: 'err', text: t('chat.saveResponseErr').replace('${error}', message) }, SAVE_ERR_VISIBLE_MS);
+    show({ state: 'err', text: fill(t('chat.saveResponseErr'), '${error}', message) }, SAVE_ERR_VISIBLE_MS);
   }
 }

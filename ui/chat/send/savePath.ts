@@ -1,5 +1,5 @@
-// Finding a file target in a prompt ("save the answer to C:\notes\") and in
-// pasted text, and naming the file written for a folder target.
+// Finding a file target in a prompt ("save the answer to ~/notes/") and the
+// paths of a paste, and naming the file written for a folder target.
 
 export interface SaveRequest {
   path: string;
@@ -8,14 +8,10 @@ export interface SaveRequest {
 
 const SAVE_VERBS = /(?<![\p{L}\p{N}_])(lagre|lag|skriv|save|write|put|legg|eksporter|export|opprett|create)(?![\p{L}\p{N}_])/iu;
 
-// Absolute targets only: a drive letter (not the tail of a word, so the "s:/"
-// of "https://" is no drive), "/…" or "~/…" at the start of a word. A relative
-// target never matches.
+// "/…" or "~/…" at the start of a word. Drive letters are no paths here, and
+// a relative path never matches.
 const PATH_CHARS = `[^\\s"'<>|*?]`;
-const PATH_PATTERN = new RegExp(
-  `(?<![\\p{L}\\p{N}_])[A-Za-z]:[\\\\/]${PATH_CHARS}*|(?<=^|[\\s"'(\\[])~?\\/${PATH_CHARS}+`,
-  'gu',
-);
+const PATH_PATTERN = new RegExp(`(?<=^|[\\s"'(\\[])~?\\/${PATH_CHARS}+`, 'gu');
 
 export function cleanPath(raw: string): string {
   let p = raw.trim();
@@ -25,30 +21,71 @@ export function cleanPath(raw: string): string {
   return p;
 }
 
-function cleanedMatches(text: string): string[] {
-  const found: string[] = [];
-  for (const m of text.matchAll(PATH_PATTERN)) {
-    const p = cleanPath(m[0]);
-    if (p.length >= 3 && isAbsoluteTarget(p)) found.push(p);
-  }
-  return found;
+/**
+ * True for "~/…" and for absolute paths under `home`; a "." or ".." segment
+ * could lead out, so such a path never counts.
+ */
+export function isInsideHome(path: string, home: string | null): boolean {
+  const segments = path.split('/');
+  if (segments.some((s) => s === '..' || s === '.')) return false;
+  if (path.startsWith('~/')) return path.length > 2;
+  const root = home?.replace(/\/+$/, '') ?? '';
+  return root !== '' && path.startsWith(`${root}/`) && path.length > root.length + 1;
 }
 
-/** "/x", "~/x" and drive-letter paths; a relative path is never a target. */
-export function isAbsoluteTarget(path: string): boolean {
-  return /^[A-Za-z]:[\\/]/.test(path) || path.startsWith('/') || path.startsWith('~/');
-}
-
-export function detectSaveRequest(prompt: string): SaveRequest | null {
+/**
+ * The first path in the prompt that lies inside the user's home folder, when
+ * the prompt also asks for saving; prose naming a system file is no target.
+ */
+export function detectSaveRequest(prompt: string, home: string | null): SaveRequest | null {
   if (prompt.length < 6) return null;
   const verb = SAVE_VERBS.exec(prompt);
   if (!verb) return null;
-  const path = cleanedMatches(prompt)[0];
-  return path ? { path, verb: verb[1]!.toLowerCase() } : null;
+  for (const m of prompt.matchAll(PATH_PATTERN)) {
+    const path = cleanPath(m[0]);
+    if (path.length >= 3 && isInsideHome(path, home)) return { path, verb: verb[1]!.toLowerCase() };
+  }
+  return null;
 }
 
-export function findPastedPaths(text: string): string[] {
-  return [...new Set(cleanedMatches(text))];
+export interface PastedPath {
+  /** The path to read. */
+  path: string;
+  /** The line as pasted (a file:// address, a quoted path), removed once read. */
+  raw: string;
+}
+
+function lineAsPath(line: string): string | null {
+  const quoted = /^(["'])(.*)\1$/.exec(line);
+  const text = quoted ? quoted[2]! : line;
+  if (/^file:\/\//i.test(text)) {
+    try {
+      const url = new URL(text);
+      if (url.protocol !== 'file:' || (url.host !== '' && url.host !== 'localhost')) return null;
+      return decodeURIComponent(url.pathname);
+    } catch {
+      return null;
+    }
+  }
+  if (!/^~?\/./.test(text)) return null;
+  // Unquoted, a blank means prose ("/etc/hosts is …"), as file managers quote such names.
+  return quoted || !/\s/.test(text) ? text : null;
+}
+
+/**
+ * The paths of a paste in which every non-empty line is a path or a file://
+ * address, as file managers copy them; null for any other text.
+ */
+export function findPastedPaths(text: string): PastedPath[] | null {
+  const lines = text.split(/\r?\n/).map((l) => l.trim()).filter((l) => l !== '');
+  if (lines.length === 0) return null;
+  const found: PastedPath[] = [];
+  for (const raw of lines) {
+    const path = lineAsPath(raw);
+    if (path === null) return null;
+    if (!found.some((f) => f.path === path)) found.push({ path, raw });
+  }
+  return found;
 }
 
 const two = (n: number) => String(n).padStart(2, '0');

@@ -6,6 +6,12 @@ import { useStreamingStore } from '../stores/streamingStore';
 import { installSendHarness, resetSendHarness, storedMessages, type SendHarness } from '../../test/sendHarness';
 import { sendMessage, stopGeneration } from './sendMessage';
 import { useSaveStatusStore } from './saveAnswer';
+import { syncMessage } from '../../data/sync/conversationSync';
+
+vi.mock('../../data/sync/conversationSync', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../../data/sync/conversationSync')>()),
+  syncMessage: vi.fn(async () => {}),
+}));
 
 const en = (key: string) => translate('en', key);
 let h: SendHarness;
@@ -68,7 +74,7 @@ describe('request', () => {
 });
 
 describe('streamed answer', () => {
-  it('fills the answer from chunks and headers and stores it as soon as the stream ends', async () => {
+  it('fills the answer from chunks and headers and stores it once the display has caught up', async () => {
     const { sending: sending } = await start('Hi');
     const id = answer().id;
     expect(useStreamingStore.getState().messageId).toBe(id);
@@ -77,16 +83,49 @@ describe('streamed answer', () => {
       'chat-stream-done',
     ]);
     await h.advance(20);
-    // Stored whole while the display is still typing.
+    expect(answer().content.length).toBeLessThan(`Hello ${long}`.length);
+    await h.until(sending);
     const row = storedMessages(h).find((m) => m.role === 'assistant')!;
     expect(row.content).toBe(`Hello ${long}`);
     expect(row.tokens_saved).toBe(42);
-    expect(answer().content.length).toBeLessThan(row.content.length);
-    await h.advance(2000);
-    await h.until(sending);
     expect(answer()).toMatchObject({ content: `Hello ${long}`, tokensSaved: 42, customerCharge: 0.01 });
     expect(useStreamingStore.getState().messageId).toBeNull();
     expect(useChatStore.getState().isLoading).toBe(false);
+  });
+
+  it('keeps the answer on disk as it grows, marked as cut off, at most once a second and never in the cloud', async () => {
+    const notice = en('chatErrors.streamConnectionLost');
+    const { sending } = await start('Hi');
+    const writes = () => h.host.callsOf('plugin:sql|execute').filter((c) => String((c as { query: string }).query).includes('INTO messages')).length;
+    const id = answer().id;
+    const synced = () => vi.mocked(syncMessage).mock.calls.filter(([m]) => m.id === id).length;
+    await h.advance(5);
+    // Unfinished from the start: a crash before any text leaves the notice, not an empty bubble.
+    expect(storedMessages(h).at(-1)!.content).toBe(notice);
+    const writesBefore = writes();
+    for (let i = 0; i < 30; i++) {
+      h.fire(h.chunk(`p${i} `));
+      await h.advance(100);
+    }
+    expect(writes() - writesBefore).toBeGreaterThanOrEqual(2);
+    expect(writes() - writesBefore).toBeLessThanOrEqual(4);
+    const stored = storedMessages(h).at(-1)!.content;
+    expect(stored).toMatch(/^p0 p1 p2 .*\n\n/s);
+    expect(stored.endsWith(notice)).toBe(true);
+    expect(synced()).toBe(0);
+    h.fire(['chat-stream-done']);
+    await h.until(sending);
+    const full = Array.from({ length: 30 }, (_, i) => `p${i} `).join('');
+    expect(storedMessages(h).at(-1)!.content).toBe(full.trim());
+    expect(synced()).toBe(1);
+  });
+
+  it('stores the answer without the gateway\'s marker lines', async () => {
+    const { sending } = await start('Hi');
+    h.fire(h.chunk('[CTX] compressed context\n'), h.chunk('  [ROUTE] fast\nThe answer.'), ['chat-stream-done']);
+    await h.advance(500);
+    await h.until(sending);
+    expect(storedMessages(h).at(-1)!.content).toBe('The answer.');
   });
 
   it('ignores the headers event outside proxy mode', async () => {
@@ -136,22 +175,21 @@ describe('watchdog', () => {
     expect(answer().content).toBe('half an answer');
   });
 
-  it('lets nothing of an abandoned answer into the next one', async () => {
+  it('never waits for a relay it gave up on: the next prompt is sent at once and streams', async () => {
     const { sending: first } = await start('one');
+    h.fire(h.chunk('half an '));
     await h.advance(120_001);
     await h.until(first);
+    expect(h.aborts).toBe(1);
+    // The old relay never says "done"; the next request goes out all the same.
     const second = sendMessage({ draft: 'two', attachedFiles: [] });
-    await h.advance(50);
-    // The old relay is still running: no new request yet, and its pieces go nowhere.
-    expect(h.streamRequests).toHaveLength(1);
-    h.fire(h.chunk('stale'), ['chat-stream-done']);
-    for (let i = 0; i < 500 && h.streamRequests.length < 2; i++) await h.advance(1);
+    for (let i = 0; i < 50 && h.streamRequests.length < 2; i++) await h.advance(1);
     expect(h.streamRequests).toHaveLength(2);
     h.fire(h.chunk('fresh'), ['chat-stream-done']);
     await h.advance(200);
     await h.until(second);
     expect(answer().content).toBe('fresh');
-    expect(useChatStore.getState().messages.some((m) => m.content.includes('stale'))).toBe(false);
+    expect(useChatStore.getState().isLoading).toBe(false);
   });
 });
 
@@ -202,7 +240,7 @@ describe('error events', () => {
 describe('stop', () => {
   it('before any text: the answer reads the stop text and no file is written', async () => {
     const confirm = vi.spyOn(window, 'confirm').mockReturnValue(true);
-    const { sending: sending } = await start('save this to /tmp/out/');
+    const { sending: sending } = await start('save this to ~/out/');
     stopGeneration();
     await h.advance(1);
     expect(h.aborts).toBe(1);
@@ -232,31 +270,44 @@ describe('save to path', () => {
 
   it('writes nothing when the user declines', async () => {
     vi.spyOn(window, 'confirm').mockReturnValue(false);
-    const { sending: sending } = await start('write it to C:\\out\\a.md');
+    const { sending: sending } = await start('write it to /home/me/out/a.md');
     h.fire(h.chunk('text'), ['chat-stream-done']);
     await h.advance(200);
     await h.until(sending);
     expect(h.host.callsOf('write_text_file_with_dirs')).toHaveLength(0);
   });
 
-  it('shows the error text while the file command is not available, for 12 s', async () => {
+  it('shows the error text as it stands for 12 s, and the path too', async () => {
     vi.spyOn(window, 'confirm').mockReturnValue(true);
-    const { sending: sending } = await start('save to /tmp/a.md');
+    h.host.handle('write_text_file_with_dirs', () => {
+      throw 'Cannot write /home/me/$&/a.md: denied $$1';
+    });
+    const { sending: sending } = await start('save to /home/me/$&/a.md');
     h.fire(h.chunk('text'), ['chat-stream-done']);
     await h.advance(200);
     await h.until(sending);
     expect(useSaveStatusStore.getState().status).toEqual({
       state: 'err',
-      text: en('chat.saveResponseErr').replace('${error}', 'Command write_text_file_with_dirs not found'),
+      text: `Could not save response: Cannot write /home/me/$&/a.md: denied $$1`,
     });
     await h.advance(12_000);
     expect(useSaveStatusStore.getState().status).toBeNull();
   });
 
+  it('a path outside the home folder in a prompt is no target', async () => {
+    const confirm = vi.spyOn(window, 'confirm').mockReturnValue(true);
+    const { sending: sending } = await start('Write a function that parses /etc/passwd');
+    h.fire(h.chunk('def parse(): ...'), ['chat-stream-done']);
+    await h.advance(200);
+    await h.until(sending);
+    expect(confirm).not.toHaveBeenCalled();
+    expect(h.host.callsOf('write_text_file_with_dirs')).toHaveLength(0);
+  });
+
   it('a target whose send ended without an answer is not used by the next send', async () => {
     const confirm = vi.spyOn(window, 'confirm').mockReturnValue(true);
     useSettingsStore.setState({ vantoApiKey: '' });
-    await h.until(sendMessage({ draft: 'save to /tmp/x.md', attachedFiles: [] }));
+    await h.until(sendMessage({ draft: 'save to ~/x.md', attachedFiles: [] }));
     expect(answer().content).toBe(en('chat.noVantoKey'));
     useSettingsStore.setState({ vantoApiKey: 'vk' });
     const { sending: sending } = await start('just answer');
@@ -319,20 +370,23 @@ describe('early stops', () => {
 });
 
 describe('automatic title', () => {
-  it('asks for one title at the fifth user message, and none for a title of the user’s own', async () => {
+  it('asks for one title at the fifth user message, with the fifth answer whole, and none for a title of the user’s own', async () => {
     h.respond = (req) =>
       req.body?.includes('Now write the title')
         ? { status: 200, body: '{"choices":[{"message":{"role":"assistant","content":"\\"Trip planning.\\""}}]}', headers: {} }
         : { status: 404, body: '{}', headers: {} };
     const titleRequests = () => h.requests.filter((r) => r.body?.includes('Now write the title'));
+    const fifth = `answer 5 ${'y'.repeat(300)}`;
     for (let i = 1; i <= 6; i++) {
       const { sending } = await start(`message ${i}`);
-      h.fire(h.chunk(`answer ${i}`), ['chat-stream-done']);
+      h.fire(h.chunk(i === 5 ? fifth : `answer ${i}`), ['chat-stream-done']);
       await h.until(sending);
       if (i === 4) expect(titleRequests()).toHaveLength(0);
     }
     expect(titleRequests()).toHaveLength(1);
     expect(titleRequests()[0]!.url).toBe('https://api.quorlan.example/v1/chat/completions');
+    const asked = JSON.parse(titleRequests()[0]!.body!).messages as { role: string; content: string }[];
+    expect(asked.filter((m) => m.role === 'assistant').at(-1)!.content).toBe(fifth);
     const conv = useChatStore.getState().conversations[0]!;
     expect(conv).toMatchObject({ title: 'Trip planning', autoTitled: true });
   });

@@ -5,11 +5,10 @@ import { connect } from '../../bridge/host';
 import { t } from '../../shared/i18n/i18n';
 import type { ChatMessage } from '../../data/chatRecords';
 import { saveMessage } from '../../data/access/messages';
-import { refreshTokens } from '../../data/auth/tokens';
 import { useSettingsStore } from '../../data/settings/settingsStore';
 import { chatCompletion } from '../../models/api/chatCompletion';
 import { buildVantoProxyHeaders } from '../../models/api/gatewayAuth';
-import { classifyChatError, parseGatewayHeaders, parseKvrBody, parseRetryAfter } from '../lib/gatewayHeaders';
+import { classifyChatError, parseGatewayHeaders, parseKvrBody } from '../lib/gatewayHeaders';
 import { stripOrvexTags } from '../lib/stripOrvexTags';
 import { useChatStore } from '../stores/chatStore';
 import { useModelStore } from '../../models/stores/modelStore';
@@ -17,10 +16,10 @@ import { useStreamingStore } from '../stores/streamingStore';
 import { batchHeaderFields } from './answerFields';
 import { maybeAutoTitle } from './autoTitle';
 import { buildProductHeaders, buildRequestMessages, pickCredentials, type Credentials } from './buildRequest';
-import { namesInvalidProductKey, recoverVantoKey } from './keyRecovery';
+import { gatewayRefusal, recordGatewayTotals } from './gatewayRefusal';
 import { buildUserContent, type AttachedFile } from './prompts';
-import { saveAnswerToTarget } from './saveAnswer';
-import { detectSaveRequest, type SaveRequest } from './savePath';
+import { findSaveTarget, saveAnswerToTarget } from './saveAnswer';
+import type { SaveRequest } from './savePath';
 import { stopCurrentStream, streamAnswer } from './streamAnswer';
 
 const UNTITLED = ['Ny samtale', 'New conversation'];
@@ -65,9 +64,9 @@ export async function sendMessage({ draft, attachedFiles, onAccepted }: SendInpu
   const prompt = draft.trim();
   if (!prompt || useChatStore.getState().isLoading || sending || useSettingsStore.getState().showBuyCreditsModal) return;
   sending = true;
-  // The target belongs to this send only; a send that ends without an answer drops it.
-  const target = detectSaveRequest(prompt);
   try {
+    // The target belongs to this send only; a send that ends without an answer drops it.
+    const target = await findSaveTarget(prompt);
     const convId = await ensureConversation(prompt);
     const chat = useChatStore.getState();
     const firstTurn = !chat.messages.some((m) => m.convId === convId && m.role === 'user');
@@ -144,13 +143,14 @@ async function sendStreamed(send: PreparedSend): Promise<void> {
       firstTurn: send.firstTurn,
     });
     if (outcome.failedEarly) return;
-    // Stored as soon as the stream ends; the display may still be catching up.
+    // The display catches up first, so the title is asked about what the user
+    // saw; the answer is stored before the questions of the save and the title.
+    await outcome.displayed;
     await saveMessage({ ...outcome.message, content: stripOrvexTags(outcome.message.content) }).catch((e) =>
       console.error('[InputBar] saveMessage failed:', e),
     );
     if (send.target && outcome.answered) await saveAnswerToTarget(send.target, outcome.message.content);
     await maybeAutoTitle(convId);
-    await outcome.displayed;
   } finally {
     if (useStreamingStore.getState().messageId === placeholder.id) useStreamingStore.getState().setStreaming(null);
   }
@@ -160,47 +160,26 @@ async function sendBatch(send: PreparedSend): Promise<void> {
   const { convId, credentials, proxyMode } = send;
   const add = (content: string, extra: Partial<ChatMessage> = {}) =>
     useChatStore.getState().addMessage(assistantMessage(convId, content, extra));
-  const settings = useSettingsStore.getState();
   try {
     const answer = await chatCompletion(credentials.base, credentials.key, send.messages as never, send.modelId, send.productHeaders);
-    const bodyText = JSON.stringify(answer.data ?? {});
-    if (answer.status === 402) {
-      await add(t('chat.insufficientBalance'));
-      settings.setShowBuyCreditsModal(true, 'lowBalance');
-      return;
-    }
-    if (answer.status === 429) {
-      const seconds = parseRetryAfter(answer.headers);
-      await add(t('rateLimit.body').replace('{seconds}', String(seconds)));
-      settings.setRateLimitInfo({ retryAfterSec: seconds });
-      return;
-    }
-    if (answer.status === 401 && namesInvalidProductKey(bodyText)) {
-      await add(t('chat.refreshingVantoKey'));
-      try {
-        await add(t(await recoverVantoKey()));
-      } catch (e) {
-        console.error('[InputBar] batch VANTO auto-recovery failed:', e);
+    const refusal = gatewayRefusal(
+      { status: answer.status, body: JSON.stringify(answer.data ?? {}), retryAfterFrom: answer.headers },
+      true,
+      '[InputBar] batch-mode silent renew failed after 401:',
+    );
+    if (refusal) {
+      await add(refusal.text);
+      if (refusal.recoverKey) {
+        try {
+          await add(t(await refusal.recoverKey()));
+        } catch (e) {
+          console.error('[InputBar] batch VANTO auto-recovery failed:', e);
+        }
       }
-      return;
-    }
-    if (answer.status === 401) {
-      await add(t('chat.sessionExpired'));
-      refreshTokens().catch((e) => {
-        console.warn('[InputBar] batch-mode silent renew failed after 401:', e);
-        useSettingsStore.getState().setSessionWarning(true);
-      });
       return;
     }
     const info = proxyMode ? parseGatewayHeaders(answer.headers) : null;
-    if (info) {
-      const chat = useChatStore.getState();
-      if (info.tokensSaved > 0) chat.addTokensSaved(info.tokensSaved);
-      if (info.memoryUsage > 0) {
-        chat.addMemoryPoint({ turn: chat.messages.filter((m) => m.convId === convId).length, memory: info.memoryUsage });
-      }
-      if (info.balanceAfter !== null) settings.setCreditBalance(info.balanceAfter);
-    }
+    if (info) recordGatewayTotals(info, convId, false);
     const data = answer.data ?? {};
     if (Array.isArray(data.choices) && data.choices.length > 0) {
       const content = data.choices[0]?.message?.content;

@@ -1,16 +1,16 @@
 // The streamed answer: the host relays the gateway's server-sent events as
-// four events without a request id, so one send at a time owns them, and an
-// abandoned relay must have ended before the next request starts.
+// four events without a request id, so one send at a time owns them. A relay
+// given up on is never waited for: the host silences it once the next relay
+// starts, and events that come before this send's request are not ours.
 import type { ApiRequest } from '../../bridge/host';
 import type { ChatMessage } from '../../data/chatRecords';
-import { refreshTokens } from '../../data/auth/tokens';
-import { useSettingsStore } from '../../data/settings/settingsStore';
 import { t } from '../../shared/i18n/i18n';
-import { classifyChatError, parseGatewayHeaders, parseRetryAfter } from '../lib/gatewayHeaders';
+import { classifyChatError, parseGatewayHeaders } from '../lib/gatewayHeaders';
 import { useChatStore } from '../stores/chatStore';
 import { chunkText, readStreamError, streamedHeaderFields } from './answerFields';
 import { abortChatStream, listenStreamEvent, STREAM_EVENTS, streamChatRequest } from '../../bridge/chatCommands';
-import { namesInvalidProductKey, recoverVantoKey } from './keyRecovery';
+import { gatewayRefusal, recordGatewayTotals } from './gatewayRefusal';
+import { PartialAnswerStore, cutOffText } from './partialAnswer';
 import { STREAM_WATCHDOG_MS } from './prompts';
 import { Typewriter } from './typewriter';
 
@@ -34,8 +34,6 @@ export interface StreamResult {
 
 /** The running stream, for the stop button. */
 let current: { stop(): void } | null = null;
-/** The "chat-stream-done" of a relay that a send gave up on, still awaited. */
-let abandoned: Promise<void> | null = null;
 
 export function stopCurrentStream(): boolean {
   if (!current) return false;
@@ -57,6 +55,7 @@ export async function streamAnswer(input: StreamInput): Promise<StreamResult> {
   const showFields = (fields: Partial<ChatMessage>) => {
     if (isActive()) useChatStore.getState().updateMessage(acc.id, fields);
   };
+  const partial = new PartialAnswerStore(() => acc);
   const typewriter = new Typewriter((piece) => {
     shownContent += piece;
     showFields({ content: shownContent });
@@ -93,7 +92,7 @@ export async function streamAnswer(input: StreamInput): Promise<StreamResult> {
       answered = false;
       setText(t('chatErrors.streamTimeout'));
     }
-    if (relayRunning) giveUpRelay();
+    if (relayRunning) abortChatStream().catch((e) => console.error('[InputBar] abort failed:', e));
     finish();
   };
 
@@ -104,7 +103,7 @@ export async function streamAnswer(input: StreamInput): Promise<StreamResult> {
         answered = false;
         setText(t('chat.stopped'));
       }
-      // Waiting for an earlier relay: nothing of ours was started.
+      // Nothing of ours was started yet.
       if (!relayRunning) return finish();
       abortChatStream().catch((e) => console.error('[InputBar] abort failed:', e));
     },
@@ -112,49 +111,35 @@ export async function streamAnswer(input: StreamInput): Promise<StreamResult> {
 
   const unsubscribe: (() => void)[] = [];
   let errorWork: Promise<void> = Promise.resolve();
-  let doneSeen!: () => void;
-  const relayDone = new Promise<void>((resolve) => (doneSeen = resolve));
-  let keepDoneListener = false;
-  const giveUpRelay = () => {
-    // The relay stops at its next piece; its "done" is awaited before another request starts.
-    keepDoneListener = true;
-    abortChatStream().catch((e) => console.error('[InputBar] abort failed:', e));
-    abandoned = relayDone;
-    void relayDone.then(() => {
-      if (abandoned === relayDone) abandoned = null;
-    });
-  };
+  // Events before our request are a given-up relay's last words.
+  let requested = false;
+  const ours = () => requested && !ended;
 
   armWatchdog();
   try {
-    if (abandoned) {
-      abortChatStream().catch((e) => console.error('[InputBar] abort failed:', e));
-      await Promise.race([abandoned, waitEnded]);
-      if (ended) return result();
-    }
-
     const onChunk = ({ payload }: { payload: unknown }) => {
-      if (ended) return;
+      if (!ours()) return;
       armWatchdog();
       const text = chunkText(payload);
       if (text === null) return;
       received += text;
       typewriter.push(text);
+      partial.update(received);
     };
     const onHeaders = ({ payload }: { payload: unknown }) => {
-      if (ended) return;
+      if (!ours()) return;
       armWatchdog();
       if (!proxyMode) return;
       applyHeaders(payload as Record<string, string>);
     };
     const onError = ({ payload }: { payload: unknown }) => {
-      if (ended) return;
+      if (!ours()) return;
       answered = false;
       errorWork = handleError(payload);
     };
     const onDone = () => {
+      if (!requested) return;
       relayRunning = false;
-      doneSeen();
       finish();
     };
 
@@ -167,11 +152,7 @@ export async function streamAnswer(input: StreamInput): Promise<StreamResult> {
       return result(true);
     }
     try {
-      const stopDone = await listenStreamEvent(STREAM_EVENTS.done, onDone);
-      unsubscribe.push(() => {
-        if (keepDoneListener) void relayDone.then(stopDone);
-        else stopDone();
-      });
+      unsubscribe.push(await listenStreamEvent(STREAM_EVENTS.done, onDone));
     } catch (e) {
       console.error('[InputBar] Failed to register done listener:', e);
       answered = false;
@@ -181,10 +162,11 @@ export async function streamAnswer(input: StreamInput): Promise<StreamResult> {
     }
     if (ended) return result();
 
+    partial.begin();
     relayRunning = true;
+    requested = true;
     streamChatRequest(input.request).catch((e) => {
       relayRunning = false;
-      doneSeen();
       if (ended) return;
       answered = false;
       typewriter.clear();
@@ -201,6 +183,7 @@ export async function streamAnswer(input: StreamInput): Promise<StreamResult> {
     clearTimeout(watchdog);
     for (const u of unsubscribe) u();
     current = null;
+    await partial.end();
   }
 
   function result(failedEarly = false): StreamResult {
@@ -216,60 +199,37 @@ export async function streamAnswer(input: StreamInput): Promise<StreamResult> {
     const fields = streamedHeaderFields(info, firstTurn);
     Object.assign(acc, fields);
     if (!isActive()) return;
-    const chat = useChatStore.getState();
-    if (info.tokensSaved > 0) chat.addTokensSaved(info.tokensSaved);
-    if (info.memoryUsage > 0) {
-      const turn = chat.messages.filter((m) => m.convId === convId).length;
-      chat.addMemoryPoint({ turn, memory: info.memoryUsage, ...(info.compressionRatio > 0 ? { compressionRatio: info.compressionRatio } : {}) });
-    }
-    if (info.balanceAfter !== null) useSettingsStore.getState().setCreditBalance(info.balanceAfter);
+    recordGatewayTotals(info, convId, true);
     showFields(fields);
   }
 
   async function handleError(payload: unknown): Promise<void> {
     const err = readStreamError(payload);
     console.warn('[InputBar] chat-stream-error payload:', err.text);
-    const settings = useSettingsStore.getState();
     // What arrived before the break stays; the typewriter only paced it.
-    const partial = received;
-    if (err.kind === 'kind' && err.name === 'stream_io') {
-      const notice = t('chatErrors.streamConnectionLost');
-      setText(partial.trim() === '' ? notice : `${partial}\n\n${notice}`);
-      return;
-    }
+    const before = received;
+    if (err.kind === 'kind' && err.name === 'stream_io') return setText(cutOffText(before));
     const status = err.kind === 'status' ? err.status : 0;
-    if (status === 402) {
-      setText(t('chat.insufficientBalance'));
+    const refusal = gatewayRefusal({ status, body: err.text, retryAfterFrom: err.text }, isActive(), '[InputBar] silent renew failed after 401:');
+    if (!refusal) return setText(before + classifyChatError(err.text, proxyMode, t));
+    setText(refusal.text);
+    if (refusal.noSavings) {
       acc.tokensSaved = 0;
       acc.recallCount = 0;
       showFields({ tokensSaved: 0, recallCount: 0 });
-      if (isActive()) settings.setShowBuyCreditsModal(true, 'lowBalance');
-    } else if (status === 429) {
-      const seconds = parseRetryAfter(err.text);
-      setText(t('rateLimit.body').replace('{seconds}', String(seconds)));
-      if (isActive()) settings.setRateLimitInfo({ retryAfterSec: seconds });
-    } else if (status === 401 && namesInvalidProductKey(err.text)) {
-      setText(t('chat.refreshingVantoKey'));
+    }
+    if (refusal.recoverKey) {
+      // The stored answer keeps the "refreshing" text; the shown one tells how it went.
       try {
-        const outcome = await recoverVantoKey();
-        showFields({ content: t(outcome) });
+        showFields({ content: t(await refusal.recoverKey()) });
       } catch (e) {
         console.error('[InputBar] VANTO auto-recovery failed:', e);
         showFields({ content: t('chat.vantoKeyFetchFailed') });
       }
-    } else if (status === 401) {
-      setText(t('chat.sessionExpired'));
-      refreshTokens().catch((e) => {
-        console.warn('[InputBar] silent renew failed after 401:', e);
-        useSettingsStore.getState().setSessionWarning(true);
-      });
-    } else {
-      setText(partial + classifyChatError(err.text, proxyMode, t));
     }
   }
 }
 
 export function __resetStreamForTests(): void {
   current = null;
-  abandoned = null;
 }

@@ -1,7 +1,7 @@
 import { act, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { useSettingsStore } from '../../data/settings/settingsStore';
-import { t, translate, useI18n } from './i18n';
+import { fill, t, translate, useI18n } from './i18n';
 
 describe('translate', () => {
   it.each([
@@ -43,6 +43,15 @@ function Probe({ k }: { k: string }) {
   const { t: lookup, language } = useI18n();
   return <p data-testid="probe">{`${language}:${lookup(k)}`}</p>;
 }
+
+describe('fill', () => {
+  it.each([
+    ['Saving response to ${path}…', '${path}', '/home/me/$&/a.md', 'Saving response to /home/me/$&/a.md…'],
+    ['Could not save response: ${error}', '${error}', "denied $$ $' $1", "Could not save response: denied $$ $' $1"],
+    ['Try again in {seconds}s.', '{seconds}', '30', 'Try again in 30s.'],
+    ['{n} and {n}', '{n}', '1', '1 and {n}'], // the first occurrence only
+  ])('%s', (text, placeholder, value, filled) => expect(fill(text, placeholder, value)).toBe(filled));
+});
 
 describe('current language', () => {
   afterEach(() => useSettingsStore.getState().setLanguage('en'));

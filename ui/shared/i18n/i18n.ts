@@ -15,6 +15,15 @@ export function translate(language: string, key: string): string {
   return typeof node === 'string' ? node : key;
 }
 
+/**
+ * Fills the first occurrence of a placeholder ("{n}", "${path}"). The value
+ * goes in as it stands: a replacer function keeps "$&" or "$$" in a path or
+ * an error text from being read as replacement patterns.
+ */
+export function fill(text: string, placeholder: string, value: string): string {
+  return text.replace(placeholder, () => value);
+}
+
 // For code outside React: the language at the moment of the call.
 export function t(key: string): string {
   return translate(useDisplayPrefs.getState().language, key);

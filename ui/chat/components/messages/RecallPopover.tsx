@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import type { RecallSource } from '../../../data/chatRecords';
-import { useI18n } from '../../../shared/i18n/i18n';
+import { fill, useI18n } from '../../../shared/i18n/i18n';
 
 interface Props {
   count: number;
@@ -50,7 +50,7 @@ export function RecallPopover({ count, keywords = [], sources = [] }: Props) {
                     <div className="text-vanto-light-muted dark:text-vanto-dark-muted">
                       #{i + 1}
                       {typeof s.turnNumber === 'number' && Number.isFinite(s.turnNumber) && (
-                        <> {t('chat.recallTurnLabel').replace('{n}', String(s.turnNumber))}</>
+                        <> {fill(t('chat.recallTurnLabel'), '{n}', String(s.turnNumber))}</>
                       )}
                       {typeof s.score === 'number' && Number.isFinite(s.score) && (
                         <> · {Math.round(s.score * 100)}{t('chat.recallScoreLabel')}</>
@@ -63,9 +63,7 @@ export function RecallPopover({ count, keywords = [], sources = [] }: Props) {
               </ol>
               {count > shown.length && (
                 <p className="mt-2 italic text-vanto-light-muted dark:text-vanto-dark-muted">
-                  {t('chat.recallMissingSnippets')
-                    .replace('{missing}', String(count - shown.length))
-                    .replace('{total}', String(count))}
+                  {fill(fill(t('chat.recallMissingSnippets'), '{missing}', String(count - shown.length)), '{total}', String(count))}
                 </p>
               )}
             </>

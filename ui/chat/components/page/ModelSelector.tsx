@@ -2,7 +2,7 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import { useCurrency } from '../../../shared/display/currency';
-import { useI18n } from '../../../shared/i18n/i18n';
+import { fill, useI18n } from '../../../shared/i18n/i18n';
 import { useSettingsStore } from '../../../data/settings/settingsStore';
 import { touchModel } from '../../../models/api/modelPreferences';
 import type { DisplayableModel } from '../../../models/lib/modelEntries';
@@ -62,9 +62,7 @@ export function ModelSelector() {
   const tooltipOf = (m: DisplayableModel) => {
     const text = DISABLED_TEXT[m.disabledReason!];
     if (!text) return undefined;
-    return t(text.tooltip)
-      .replace('{provider}', m.missingProvider || m.provider)
-      .replace('{filteredBy}', m.filteredBy || '—');
+    return fill(fill(t(text.tooltip), '{provider}', m.missingProvider || m.provider), '{filteredBy}', m.filteredBy || '—');
   };
 
   return (
