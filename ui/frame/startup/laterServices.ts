@@ -34,7 +34,7 @@ export { startCatalogVersionPolling, stopCatalogVersionPolling } from '../../mod
 export const loadFromDb = () => useChatStore.getState().loadFromDb();
 export const setActiveConversation = async (id: string | null, skipLoad = false): Promise<void> =>
   useChatStore.getState().setActiveConversation(id, { skipLoad });
-export const pullDelta = async (): Promise<boolean> => false;
+export { pullDelta } from '../../data/sync/conversationPull';
 export const loadDocuments = nothing;
 
 // Low-balance notices.
