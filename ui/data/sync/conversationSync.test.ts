@@ -67,7 +67,7 @@ describe('pushes', () => {
     await syncMessage(msg({ id: 'm2' }));
     await processOutbox();
     expect(data.requests.map((r) => r.body)).toEqual([expect.stringContaining('"m2"')]);
-    expect(Object.keys(data.requests[0].headers)).not.toContain('X-Tvk-Queued-For');
+    expect(Object.keys(data.requests[0]!.headers)).not.toContain('X-Tvk-Queued-For');
     expect(outbox()).toHaveLength(4);
     signIn('u1');
     await processOutbox();
@@ -107,7 +107,7 @@ describe('pullDelta', () => {
     expect(data.sqlite.raw.prepare("SELECT COUNT(*) AS n FROM messages WHERE conv_id = 'gone'").get()).toEqual({ n: 0 });
     expect(setting('ai_sync_conv_seq:u1')).toBe('7');
     expect(JSON.parse(setting('ai_sync_msg_seq:u1'))).toEqual({ c1: 2 });
-    expect((await loadMessages('c1'))[0].recallKeywords).toEqual(['a', '1']);
+    expect((await loadMessages('c1'))[0]!.recallKeywords).toEqual(['a', '1']);
   });
 
   it('keeps the cursor below an element whose local write failed, whatever the order', async () => {
