@@ -14,7 +14,7 @@ import { login } from '../data/auth/signIn';
 import { syncUserIdFromIdToken } from '../data/auth/userId';
 import * as catalog from '../models/api/catalog';
 import { chatCompletion } from '../models/api/chatCompletion';
-import { httpRequest } from '../models/api/httpRequest';
+import { httpRequest } from '../bridge/httpRequest';
 import { getCachedAllowedModels } from '../models/api/allowedModels';
 import { useModelStore } from '../models/stores/modelStore';
 import { parseGatewayHeaders, parseKvrBody } from '../chat/lib/gatewayHeaders';

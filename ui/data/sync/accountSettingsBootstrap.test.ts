@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { getDb } from '../db/database';
 import { DEFAULT_SETTINGS, useSettingsStore } from '../settings/settingsStore';
-import { answer, installDataHost, type DataHost } from '../testing/dataHost';
+import { answer, installDataHost, type DataHost } from '../../test/dataHost';
 import { __resetApiSettingsSyncForTests, bootstrapApiSettings, installApiSettingsFocusSync } from './accountSettingsBootstrap';
-import { pushCurrency, pushLanguage } from './accountSettingsSync';
+import { installApiSettingsPush, pushCurrency, pushLanguage } from './accountSettingsSync';
 
 let data: DataHost;
 const SITE = 'https://127.0.0.1:8443';
@@ -66,5 +66,23 @@ describe('pushes', () => {
   ])('%#: PUT %s %s', async (push, path, body) => {
     await push();
     expect(data.requests.map((r) => [r.method, r.url, r.body])).toEqual([['PUT', SITE + path, body]]);
+  });
+});
+
+describe('installApiSettingsPush', () => {
+  it('pushes a changed payment mode or proxy switch once, and nothing after removal', async () => {
+    const remove = installApiSettingsPush();
+    useSettingsStore.getState().setApiMode('own-key');
+    useSettingsStore.getState().setUseProxy(false);
+    useSettingsStore.getState().setLanguage('nb');
+    await vi.waitFor(() => expect(data.requests).toHaveLength(2));
+    expect(data.requests.map((r) => [r.url, r.body])).toEqual([
+      [`${SITE}/api/me/api-settings`, '{"apiMode":"own-key"}'],
+      [`${SITE}/api/me/api-settings`, '{"useProxy":false}'],
+    ]);
+    remove();
+    useSettingsStore.getState().setApiMode('vanto-credits');
+    await new Promise((r) => setTimeout(r, 50));
+    expect(data.requests).toHaveLength(2);
   });
 });

@@ -2,7 +2,7 @@
 // every 30 seconds, and applied to the settings store. The caller says what
 // a changed payment mode sets off (the model lists depend on it).
 import { getAccessToken } from '../auth/accessToken';
-import { sendHttpRequest } from '../../frame/host';
+import { sendHttpRequest } from '../../bridge/host';
 import { useSettingsStore } from '../settings/settingsStore';
 import { siteOrigin } from '../settings/siteLinks';
 import { applyAccountRecord } from './accountRecord';

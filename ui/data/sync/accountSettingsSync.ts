@@ -3,7 +3,7 @@
 // push of the same kind replaces a queued older one.
 import { getAccessToken } from '../auth/accessToken';
 import { sendOrEnqueue } from '../outbox/outbox';
-import type { Currency, Language, Theme } from '../settings/settingsStore';
+import { useSettingsStore, type Currency, type Language, type Theme } from '../settings/settingsStore';
 import { languageToCulture } from './accountRecord';
 
 async function push(endpoint: string, body: unknown, kind: string): Promise<void> {
@@ -25,4 +25,12 @@ export function pushLanguage(language: Language): Promise<void> {
 
 export function pushCurrency(currency: Currency): Promise<void> {
   return push('/api/me/currency', { currency: currency.toUpperCase() }, 'currency');
+}
+
+/** Pushes the payment mode and the proxy switch whenever the store's value changes; returns the remover. */
+export function installApiSettingsPush(): () => void {
+  return useSettingsStore.subscribe((s, prev) => {
+    if (s.apiMode !== prev.apiMode) pushApiSettings({ apiMode: s.apiMode }).catch(() => {});
+    if (s.useProxy !== prev.useProxy) pushApiSettings({ useProxy: s.useProxy }).catch(() => {});
+  });
 }

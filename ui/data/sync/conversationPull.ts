@@ -6,7 +6,7 @@ import { deleteConversationLocal, writeConversationLocal } from '../access/conve
 import { loadMessages, writeMessageLocal } from '../access/messages';
 import { loadSetting, saveSetting } from '../access/settingsTable';
 import { siteOrigin } from '../settings/siteLinks';
-import { httpRequest } from '../../chat/api/httpRequest';
+import { httpRequest } from '../../bridge/httpRequest';
 import { CONVERSATIONS_PATH, conversationPath, syncUserId } from './conversationSync';
 import { extractItems, mapRemoteConversation, mapRemoteMessage, mergeRemoteMessage, seqOf } from './remoteRecords';
 

@@ -6,7 +6,7 @@ import * as messages from '../access/messages';
 import { getDb } from '../db/database';
 import { __resetOutboxForTests, processOutbox } from '../outbox/outbox';
 import { useSettingsStore } from '../settings/settingsStore';
-import { answer, installDataHost, type DataHost } from '../testing/dataHost';
+import { answer, installDataHost, type DataHost } from '../../test/dataHost';
 import { pullDelta, pullMessages } from './conversationPull';
 import { syncConversationTitle, syncCreateConversation, syncDeleteConversation, syncMessage } from './conversationSync';
 import { extractItems, mapRemoteMessage } from './remoteRecords';
