@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { getDb } from '../db/database';
 import { DEFAULT_SETTINGS, useSettingsStore } from '../settings/settingsStore';
 import { answer, installDataHost, type DataHost } from '../../test/dataHost';
-import { __resetApiSettingsSyncForTests, bootstrapApiSettings, installApiSettingsFocusSync } from './accountSettingsBootstrap';
+import { bootstrapApiSettings, installApiSettingsFocusSync } from './accountSettingsBootstrap';
 import { installApiSettingsPush, pushCurrency, pushLanguage } from './accountSettingsSync';
 
 let data: DataHost;
@@ -10,7 +10,6 @@ const SITE = 'https://127.0.0.1:8443';
 
 beforeEach(async () => {
   data = installDataHost({ AUTH_TOKEN: 'tok-1' });
-  __resetApiSettingsSyncForTests();
   useSettingsStore.setState({ ...DEFAULT_SETTINGS, authUrl: `${SITE}/api/auth` });
   await getDb();
   vi.spyOn(console, 'warn').mockImplementation(() => {});

@@ -5,15 +5,16 @@ import { getAccessToken } from '../auth/accessToken';
 import { sendHttpRequest } from '../../bridge/host';
 import { useSettingsStore } from '../settings/settingsStore';
 import { siteOrigin } from '../settings/siteLinks';
+import { moduleState } from '../../shared/state/moduleState';
 import { applyAccountRecord } from './accountRecord';
 
 const THROTTLE_MS = 30_000;
 
 /** Per window: when the last read was answered; a failed call leaves it. */
-let lastReadAt = 0;
+const state = moduleState('apiSettingsSync', () => ({ lastReadAt: 0 }));
 
 export async function bootstrapApiSettings(force: boolean, onApiModeChanged: () => void): Promise<void> {
-  if (!force && Date.now() - lastReadAt < THROTTLE_MS) return;
+  if (!force && Date.now() - state.getState().lastReadAt < THROTTLE_MS) return;
   const token = await getAccessToken();
   if (!token) return;
   let answer;
@@ -28,7 +29,7 @@ export async function bootstrapApiSettings(force: boolean, onApiModeChanged: () 
     console.warn('[apiSettingsSync] /api/me network error:', e);
     return;
   }
-  lastReadAt = Date.now();
+  state.setState({ lastReadAt: Date.now() });
   if (answer.status !== 200) {
     console.warn(`[apiSettingsSync] /api/me returned ${answer.status}`);
     return;
@@ -48,8 +49,4 @@ export function installApiSettingsFocusSync(onApiModeChanged: () => void): () =>
   const onFocus = () => void bootstrapApiSettings(false, onApiModeChanged);
   window.addEventListener('focus', onFocus);
   return () => window.removeEventListener('focus', onFocus);
-}
-
-export function __resetApiSettingsSyncForTests(): void {
-  lastReadAt = 0;
 }

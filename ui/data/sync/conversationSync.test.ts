@@ -4,7 +4,7 @@ import { saveConversation, writeConversationLocal } from '../access/conversation
 import { loadMessages, writeMessageLocal } from '../access/messages';
 import * as messages from '../access/messages';
 import { getDb } from '../db/database';
-import { __resetOutboxForTests, processOutbox } from '../outbox/outbox';
+import { processOutbox } from '../outbox/outbox';
 import { useSettingsStore } from '../settings/settingsStore';
 import { answer, installDataHost, type DataHost } from '../../test/dataHost';
 import { pullDelta, pullMessages } from './conversationPull';
@@ -16,7 +16,6 @@ const SITE = 'https://127.0.0.1:8443';
 
 beforeEach(async () => {
   data = installDataHost({ AUTH_TOKEN: 'tok-1' });
-  __resetOutboxForTests();
   useSettingsStore.setState({ authUrl: `${SITE}/api/auth`, isConnectedToQuorlan: true });
   await getDb();
   signIn('u1');
