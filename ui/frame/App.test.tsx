@@ -17,6 +17,7 @@ const { log } = vi.hoisted(() => ({ log: [] as string[] }));
 const QUIET: Record<string, unknown> = {
   fetchProfile: null,
   fetchVantoKey: null,
+  bootstrapApiSettings: undefined,
   syncUserIdFromIdToken: undefined,
   startSilentRenewTimer: undefined,
   stopSilentRenewTimer: undefined,

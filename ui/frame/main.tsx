@@ -14,12 +14,15 @@ import { login } from '../data/auth/signIn';
 import { syncUserIdFromIdToken } from '../data/auth/userId';
 import * as catalog from '../models/api/catalog';
 import { chatCompletion } from '../models/api/chatCompletion';
-import { httpRequest } from '../models/api/httpRequest';
+import { httpRequest } from '../bridge/httpRequest';
 import { getCachedAllowedModels } from '../models/api/allowedModels';
 import { useModelStore } from '../models/stores/modelStore';
 import { parseGatewayHeaders, parseKvrBody } from '../chat/lib/gatewayHeaders';
 import { useChatStore } from '../chat/stores/chatStore';
 import { useStreamingStore } from '../chat/stores/streamingStore';
+import { pullDelta, pullMessages } from '../data/sync/conversationPull';
+import { runLogoutSteps } from '../account/session/performLogout';
+import { resetUserStores } from './session/userStores';
 import '../shared/theme/styles.css';
 
 // The e2e build lets WebDriver scripts reach the bridge and the settings;
@@ -42,6 +45,8 @@ if (import.meta.env.MODE === 'e2e') {
     parseKvrBody,
     chatStore: useChatStore,
     streamingStore: useStreamingStore,
+    sync: { pullDelta, pullMessages },
+    logout: () => runLogoutSteps(resetUserStores),
   };
 }
 

@@ -32,6 +32,14 @@ export interface SignInView extends SignInSettings {
 const DEFAULT_TTL = 3600;
 // The demo run's account; the sign-in page shows it, so a person can sign in.
 const DEMO_PASSWORD = "vanto-demo";
+
+// Body member -> "api/me" member, per settings path.
+const SETTING_PATHS: Record<string, Record<string, string>> = {
+  "/api/me/api-settings": { apiMode: "apiMode", useProxy: "useProxy" },
+  "/api/me/theme": { theme: "preferredTheme" },
+  "/api/me/culture": { culture: "preferredCulture" },
+  "/api/me/currency": { currency: "preferredCurrency" },
+};
 const HANDOFF_TTL_MS = 10 * 60 * 1000;
 
 function defaultUser(): TestUser {
@@ -210,7 +218,8 @@ export class AccountSite {
       path.startsWith("/connect/") ||
       path.startsWith("/.well-known/") ||
       /^\/interaction\/[^/]+$/.test(path) ||
-      ["/api/me", "/api/me/customer-type", "/api/account/vanto-key", "/api/desktop/token-exchange"].includes(path)
+      ["/api/me", "/api/me/customer-type", "/api/account/vanto-key", "/api/desktop/token-exchange"].includes(path) ||
+      Object.hasOwn(SETTING_PATHS, path)
     );
   }
 
@@ -229,6 +238,7 @@ export class AccountSite {
         case "POST /api/desktop/token-exchange":
           return this.tokenExchange(req, res, body);
       }
+      if (req.method === "PUT" && Object.hasOwn(SETTING_PATHS, url.pathname)) return await this.putSetting(req, res, url.pathname, body);
       if (url.pathname.startsWith("/api/")) return sendJson(res, 405, { error: "method not allowed" });
       return this.toProvider(req, res, body);
     } catch (err) {
@@ -294,6 +304,23 @@ export class AccountSite {
     if (type !== "credit" && type !== "api") return sendJson(res, 400, { error: 'customer_type must be "credit" or "api"' });
     user.customerType = type;
     sendJson(res, 200, { customerType: type });
+  }
+
+  /** The account settings the page pushes; what they set comes back in "api/me". */
+  private async putSetting(req: IncomingMessage, res: ServerResponse, path: string, body: Buffer): Promise<void> {
+    if (!(await this.bearer(req, res))) return;
+    let value: Record<string, unknown>;
+    try {
+      const parsed: unknown = JSON.parse(body.toString("utf8"));
+      if (typeof parsed !== "object" || parsed === null || Array.isArray(parsed)) throw new Error();
+      value = parsed as Record<string, unknown>;
+    } catch {
+      return sendJson(res, 400, { error: "body must be a JSON object" });
+    }
+    const applied: Record<string, unknown> = {};
+    for (const [from, to] of Object.entries(SETTING_PATHS[path])) if (value[from] !== undefined) applied[to] = value[from];
+    this.state.profile = { ...this.state.profile, ...applied };
+    sendJson(res, 200, applied);
   }
 
   private async vantoKey(req: IncomingMessage, res: ServerResponse, url: URL): Promise<void> {

@@ -8,11 +8,14 @@
 //   POST /signin            change some of them: issuer, accessTokenTtl, user, profile, vantoKey
 //   POST /signin/handoff    mint a one-time hand-off code -> {"code":"…"}
 //   POST /signin/reset      default settings; every token, session and code forgotten
+//   GET  /conversations     the conversation store: casing, wrap and every user's records
+//   POST /conversations     change casing ("camel"|"pascal") or wrap, or seed {user, conversations, messages}
 import type { IncomingMessage, ServerResponse } from "node:http";
 
 import type { AccountSite } from "./account.ts";
 import type { Recorder } from "./recording.ts";
 import type { CatalogueService } from "./catalogue.ts";
+import type { ConversationStore } from "./conversations.ts";
 import type { ChatStandIn } from "./gateway.ts";
 import type { StreamingGatewayStandIn } from "./streamingGateway.ts";
 import { checkScript, type Script, type ScriptBook } from "./scripting.ts";
@@ -24,6 +27,7 @@ export interface ControlState {
   catalogue: CatalogueService;
   chat: ChatStandIn;
   streaming: StreamingGatewayStandIn;
+  conversations: ConversationStore;
 }
 
 function send(res: ServerResponse, status: number, value: unknown): void {
@@ -67,6 +71,7 @@ export async function handleControl(req: IncomingMessage, res: ServerResponse, s
         state.catalogue.reset();
         state.chat.reset();
         state.streaming.reset();
+        state.conversations.reset();
         return send(res, 200, { ok: true });
       case "GET /catalogue":
         return send(res, 200, state.catalogue.view());
@@ -82,6 +87,10 @@ export async function handleControl(req: IncomingMessage, res: ServerResponse, s
         return send(res, 200, state.streaming.configure(await readJson(req)));
       case "POST /streaming/plans":
         return send(res, 200, { queued: state.streaming.addPlans(await readJson(req)) });
+      case "GET /conversations":
+        return send(res, 200, state.conversations.view());
+      case "POST /conversations":
+        return send(res, 200, state.conversations.configure(await readJson(req)));
       case "GET /signin":
         return send(res, 200, state.account.view());
       case "POST /signin":

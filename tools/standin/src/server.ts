@@ -9,6 +9,7 @@ import type { AddressInfo } from "node:net";
 
 import { AccountSite } from "./account.ts";
 import { CatalogueService } from "./catalogue.ts";
+import { ConversationStore } from "./conversations.ts";
 import { ChatStandIn } from "./gateway.ts";
 import { StreamingGatewayStandIn } from "./streamingGateway.ts";
 import { writeAnswer } from "./answer.ts";
@@ -60,6 +61,9 @@ function close(server: HttpServer | HttpsServer): Promise<void> {
   return new Promise((resolve) => server.close(() => resolve()));
 }
 
+const pathOf = (target: string) => target.split("?")[0];
+const isWebHost = (hostHeader: string) => hostHeader.replace(/:\d+$/, "").toLowerCase() === webHost();
+
 function defaultAnswer(req: IncomingMessage, res: ServerResponse): void {
   const body = JSON.stringify({ error: "not scripted", method: req.method, path: req.url });
   res.writeHead(404, { "content-type": "application/json", "content-length": Buffer.byteLength(body) });
@@ -75,6 +79,7 @@ export async function startStandIn(options: StandInOptions): Promise<StandIn> {
   const catalogue = new CatalogueService(webHost(), apiHost(), (h) => account?.subjectFor(h) ?? Promise.resolve(null));
   const chat = new ChatStandIn(apiHost());
   const streaming = new StreamingGatewayStandIn(apiHost());
+  const conversations = new ConversationStore((h) => account?.subjectFor(h) ?? Promise.resolve(null));
 
   const https = createHttpsServer(
     { key: await readFile(files.key), cert: await readFile(files.cert), requestTimeout: 0 },
@@ -95,6 +100,7 @@ export async function startStandIn(options: StandInOptions): Promise<StandIn> {
       }
       res.on("finish", () => (entry.status = res.statusCode));
       if (account?.serves(req.headers.host ?? "", req.url ?? "")) return account.handle(req, res, body);
+      if (isWebHost(req.headers.host ?? "") && conversations.serves(pathOf(req.url ?? ""))) return conversations.handle(req, res, body);
       if (await catalogue.handle(req, res, body)) return;
       // Streamed and title requests first; the plain gateway takes the rest.
       if (streaming.handle(req, res, body)) return;
@@ -103,7 +109,7 @@ export async function startStandIn(options: StandInOptions): Promise<StandIn> {
     },
   );
   const control = createHttpServer((req, res) => {
-    void handleControl(req, res, { recorder, scripts, account: account!, catalogue, chat, streaming });
+    void handleControl(req, res, { recorder, scripts, account: account!, catalogue, chat, streaming, conversations });
   });
 
   const port = await listen(https, options.port ?? 0);

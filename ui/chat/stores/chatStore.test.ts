@@ -4,7 +4,7 @@ import * as messagesAccess from '../../data/access/messages';
 import { saveMessage } from '../../data/access/messages';
 import { saveConversation } from '../../data/access/conversations';
 import { getDb } from '../../data/db/database';
-import * as sync from '../../data/sync/conversationSync';
+import * as sync from '../../data/sync/conversationPull';
 import { installDataHost, type DataHost } from '../../test/dataHost';
 import { INITIAL_CHAT_STATE, useChatStore } from './chatStore';
 
@@ -81,7 +81,7 @@ describe('loading', () => {
     await saveConversation(conv('a'));
     vi.spyOn(sync, 'pullMessages').mockImplementation(async (id) => {
       await saveMessage(msg('m9', id, { content: 'pulled' }));
-      return 1;
+      return true;
     });
     store().setActiveConversation('a');
     await vi.waitFor(() => expect(store().messages.map((m) => m.content)).toEqual(['pulled']));

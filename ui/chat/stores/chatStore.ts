@@ -11,7 +11,7 @@ import {
   setAutoTitle as setStoredAutoTitle,
 } from '../../data/access/conversations';
 import { loadMessages, loadTotalSavings, saveMessage } from '../../data/access/messages';
-import { pullMessages } from '../../data/sync/conversationSync';
+import { pullMessages } from '../../data/sync/conversationPull';
 import { stripOrvexTags } from '../lib/stripOrvexTags';
 
 export interface MemoryPoint {
@@ -100,8 +100,8 @@ export const useChatStore = create<ChatState & ChatActions>()((set, get) => {
         console.error('Failed to load messages:', e);
       }
       void pullMessages(id)
-        .then(async (added) => {
-          if (added > 0 && get().activeConversationId === id) await showMessages(id);
+        .then(async (written) => {
+          if (written && get().activeConversationId === id) await showMessages(id);
         })
         .catch((e) => console.error('[chatStore] aiSync.pullMessages failed:', e));
     },

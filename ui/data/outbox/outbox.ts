@@ -2,6 +2,7 @@
 // each window's worker retries due rows with back-off until they are
 // accepted, refused for good, or given up.
 import { sendHttpRequest } from '../../bridge/host';
+import { getCurrentUserId } from '../access/currentUser';
 import { getAccessToken } from '../auth/accessToken';
 import { getDb } from '../db/database';
 import { siteOrigin } from '../settings/siteLinks';
@@ -15,6 +16,8 @@ export interface OutboxRequest {
   headers?: Record<string, string>;
   kind: string;
   dedupeKey?: string;
+  /** The user whose account the write belongs to; sent only while that user is signed in. */
+  owner?: string;
 }
 
 export interface OutboxRow {
@@ -56,6 +59,11 @@ function isSiteAddress(url: string): boolean {
   }
 }
 
+// The owner travels with the row's headers and is taken out before sending.
+const OWNER_HEADER = 'X-Tvk-Queued-For';
+
+const ownerOf = (headers: Record<string, string>): string | null => headers[OWNER_HEADER] ?? null;
+
 const hasHeader = (headers: Record<string, string>, name: string) =>
   Object.keys(headers).some((k) => k.toLowerCase() === name.toLowerCase());
 
@@ -65,7 +73,8 @@ const bodyText = (body: unknown): string | null =>
 const isRetryable = (status: number) => status < 400 || status > 499 || [401, 408, 425, 429].includes(status);
 
 async function requestHeaders(url: string, given: Record<string, string>, body: string | null) {
-  const headers: Record<string, string> = { Accept: 'application/json', ...given };
+  const { [OWNER_HEADER]: _owner, ...rest } = given;
+  const headers: Record<string, string> = { Accept: 'application/json', ...rest };
   if (body !== null && !hasHeader(headers, 'Content-Type')) headers['Content-Type'] = 'application/json';
   if (isSiteAddress(url)) {
     const token = await getAccessToken();
@@ -84,6 +93,7 @@ export async function enqueueOutbox(request: OutboxRequest): Promise<string> {
   const headers = Object.fromEntries(
     Object.entries(request.headers ?? {}).filter(([k]) => k.toLowerCase() !== 'authorization'),
   );
+  if (request.owner) headers[OWNER_HEADER] = request.owner;
   const db = await getDb();
   if (request.dedupeKey !== undefined) await removeQueued(request.kind, request.dedupeKey);
   await db.execute(
@@ -142,9 +152,10 @@ export async function deliverOutboxRow(row: OutboxRow): Promise<DeliveryResult> 
 
 const state = moduleState('outbox', () => ({ passRunning: null as Promise<void> | null, workerStarted: false }));
 
-/** One delivery pass over the due rows, oldest first; at most one per window at a time. */
+/** One delivery pass over the due rows, oldest first; at most one per window at a time (a second call waits for it). */
 export function processOutbox(): Promise<void> {
-  if (state.getState().passRunning) return Promise.resolve();
+  const running = state.getState().passRunning;
+  if (running) return running;
   const passRunning = runPass().finally(() => {
     state.setState({ passRunning: null });
   });
@@ -180,6 +191,9 @@ async function runPass(): Promise<void> {
       kind: raw.kind as string,
       dedupeKey: (raw.dedupe_key as string | null) ?? null,
     };
+    // Another user's writes wait for that user; they never go out under this account.
+    const owner = ownerOf(row.headers);
+    if (owner !== null && owner !== (await getCurrentUserId())) continue;
     // A failing service is not hit with the whole queue: later rows wait.
     if ((await deliverOutboxRow(row)) === 'retry') return;
   }

@@ -6,7 +6,6 @@ import { createJSONStorage, persist } from 'zustand/middleware';
 import { DEFAULT_AUTH_URL, DEFAULT_GATEWAY_ORIGIN } from '../defaults';
 import { persistProviderSecret } from '../secrets/credentials';
 import { SETTINGS_STORAGE_KEY, useDisplayPrefs, type Currency, type Language } from '../../shared/display/displayPrefs';
-import { pushApiSettings } from '../sync/accountSettingsSync';
 
 export type Theme = 'dark' | 'light';
 export type { Currency, Language };
@@ -251,14 +250,9 @@ export const useSettingsStore = create<SettingsStore>()(
         setBonusAndTotalAvailable: (bonus, total) => set({ bonusRemainingUsd: bonus, totalAvailableUsd: total }),
         setEnterpriseDiscount: (pct, reason, setAt) =>
           set({ enterpriseDiscountPct: pct, enterpriseDiscountReason: reason ?? null, enterpriseDiscountSetAt: setAt ?? null }),
-        setApiMode: (apiMode) => {
-          set({ apiMode });
-          pushApiSettings({ apiMode }).catch(() => {});
-        },
-        setUseProxy: (useProxy) => {
-          set({ useProxy });
-          pushApiSettings({ useProxy }).catch(() => {});
-        },
+        // The account hears of both through installApiSettingsPush.
+        setApiMode: field('apiMode'),
+        setUseProxy: field('useProxy'),
         setVantoApiKey: (vantoApiKey) => {
           set({ vantoApiKey });
           void persistProviderSecret('VANTO_API_KEY', vantoApiKey);

@@ -1,16 +1,50 @@
-// Hand-off of local conversation changes to the maker's service. The
-// conversation-sync work fills these in; until then nothing is queued.
+// Local conversation changes handed to the maker's service through the
+// outbox. Each row names the user who queued it, so it is only ever sent
+// under that user's account.
 import type { ChatMessage, Conversation } from '../chatRecords';
+import { getCurrentUserId } from '../access/currentUser';
+import { enqueueOutbox, processOutbox, type OutboxRequest } from '../outbox/outbox';
+import { useSettingsStore } from '../settings/settingsStore';
 
-export async function syncCreateConversation(_conversation: Conversation): Promise<void> {}
+export const CONVERSATIONS_PATH = '/api/ai/conversations';
 
-export async function syncConversationTitle(_id: string, _title: string, _autoTitled: boolean): Promise<void> {}
+/** The user whose changes travel: connected and with a stored id, else none. */
+export async function syncUserId(): Promise<string | null> {
+  if (!useSettingsStore.getState().isConnectedToQuorlan) return null;
+  const user = await getCurrentUserId();
+  return user || null;
+}
 
-export async function syncDeleteConversation(_id: string): Promise<void> {}
+export const conversationPath = (id: string) => `${CONVERSATIONS_PATH}/${encodeURIComponent(id)}`;
 
-export async function syncMessage(_message: ChatMessage): Promise<void> {}
+async function enqueueSync(request: OutboxRequest): Promise<void> {
+  try {
+    const user = await syncUserId();
+    if (!user) return;
+    await enqueueOutbox({ ...request, owner: user });
+    void processOutbox().catch(() => {});
+  } catch (e) {
+    console.error('[aiSync] enqueue failed:', e);
+  }
+}
 
-/** Pulls remote changes of one conversation's messages; resolves how many new ones were stored. */
-export async function pullMessages(_convId: string): Promise<number> {
-  return 0;
+export function syncCreateConversation(c: Conversation): Promise<void> {
+  return enqueueSync({ endpoint: CONVERSATIONS_PATH, method: 'POST', body: { id: c.id, title: c.title }, kind: 'ai-conv-create' });
+}
+
+export function syncConversationTitle(id: string, title: string, autoTitled: boolean): Promise<void> {
+  return enqueueSync({ endpoint: conversationPath(id), method: 'PATCH', body: { title, autoTitled }, kind: 'ai-conv-title', dedupeKey: id });
+}
+
+export function syncDeleteConversation(id: string): Promise<void> {
+  return enqueueSync({ endpoint: conversationPath(id), method: 'DELETE', kind: 'ai-conv-delete', dedupeKey: id });
+}
+
+export function syncMessage(m: ChatMessage): Promise<void> {
+  return enqueueSync({
+    endpoint: `${conversationPath(m.convId)}/messages`,
+    method: 'POST',
+    body: { messages: [{ id: m.id, role: m.role, content: m.content, ts: m.ts }] },
+    kind: 'ai-msg',
+  });
 }

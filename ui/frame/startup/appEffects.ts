@@ -4,6 +4,7 @@ import type { NavigateFunction } from 'react-router';
 import { connect, currentWindowLabel, getInstallLocale, listen } from '../../bridge/host';
 import { useSettingsStore } from '../../data/settings/settingsStore';
 import { startOutboxWorker } from '../../data/outbox/outbox';
+import { installApiSettingsPush } from '../../data/sync/accountSettingsSync';
 import { syncProviderKeysFromRO1 } from '../../data/settings/providerKeySync';
 import { bootstrapDesignTokens, installDesignTokensFocusSync } from './designTokens';
 import * as later from './laterServices';
@@ -74,6 +75,7 @@ export function useStartup(): boolean {
       if (mounted) setReady(true);
     });
     const removeApiSettingsSync = later.installApiSettingsFocusSync();
+    const removeApiSettingsPush = installApiSettingsPush();
     void bootstrapDesignTokens();
     const removeDesignTokensSync = installDesignTokensFocusSync();
     later.startCatalogVersionPolling();
@@ -82,6 +84,7 @@ export function useStartup(): boolean {
       later.stopSilentRenewTimer();
       later.stopCatalogVersionPolling();
       removeApiSettingsSync();
+      removeApiSettingsPush();
       removeDesignTokensSync();
     };
   }, []);

@@ -4,7 +4,11 @@
 // order; when one lands, its entry becomes an import of the real one.
 import { useChatStore } from '../../chat/stores/chatStore';
 import { useModelStore } from '../../models/stores/modelStore';
-import type { Currency, Language, Theme } from '../../data/settings/settingsStore';
+import { invalidateAllowedModels, invalidateAllowedModelsRich } from '../../models/api/allowedModels';
+import {
+  bootstrapApiSettings as bootstrapAccountRecord,
+  installApiSettingsFocusSync as installAccountFocusSync,
+} from '../../data/sync/accountSettingsBootstrap';
 
 export type { UserProfile } from '../../data/auth/profile';
 export { fetchProfile, fetchVantoKey } from '../../data/auth/profile';
@@ -17,12 +21,20 @@ const nothing = async (): Promise<void> => {};
 // Exchange rates of the dashboard snapshot.
 export const fetchExchangeRates = nothing;
 
-// Account-settings sync.
-export const bootstrapApiSettings = async (_force = false): Promise<void> => {};
-export const installApiSettingsFocusSync = (): (() => void) => () => {};
-export const pushTheme = async (_theme: Theme): Promise<void> => {};
-export const pushLanguage = async (_language: Language): Promise<void> => {};
-export const pushCurrency = async (_currency: Currency): Promise<void> => {};
+// Account-settings sync. A changed payment mode changes which models the
+// account may use: both allowed-model lists are dropped and reloaded.
+function reloadModelsAfterModeChange(): void {
+  invalidateAllowedModels();
+  invalidateAllowedModelsRich();
+  const models = useModelStore.getState();
+  models
+    .loadAllowedModels()
+    .then(() => models.loadModels())
+    .catch((e) => console.error('[apiSettingsSync] model-cache reload after apiMode change failed:', e));
+}
+export const bootstrapApiSettings = (force = false): Promise<void> => bootstrapAccountRecord(force, reloadModelsAfterModeChange);
+export const installApiSettingsFocusSync = (): (() => void) => installAccountFocusSync(reloadModelsAfterModeChange);
+export { pushCurrency, pushLanguage, pushTheme } from '../../data/sync/accountSettingsSync';
 
 // Model store and catalogue.
 export const loadModels = () => useModelStore.getState().loadModels();
@@ -34,7 +46,7 @@ export { startCatalogVersionPolling, stopCatalogVersionPolling } from '../../mod
 export const loadFromDb = () => useChatStore.getState().loadFromDb();
 export const setActiveConversation = async (id: string | null, skipLoad = false): Promise<void> =>
   useChatStore.getState().setActiveConversation(id, { skipLoad });
-export const pullDelta = async (): Promise<boolean> => false;
+export { pullDelta } from '../../data/sync/conversationPull';
 export const loadDocuments = nothing;
 
 // Low-balance notices.

@@ -3,7 +3,7 @@
 // are logged and the last good document stays.
 import { DEFAULT_AUTH_URL } from '../../data/defaults';
 import { useSettingsStore } from '../../data/settings/settingsStore';
-import { httpRequest } from './httpRequest';
+import { httpRequest } from '../../bridge/httpRequest';
 import { moduleState } from '../../shared/state/moduleState';
 
 export interface CatalogProvider {

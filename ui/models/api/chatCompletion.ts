@@ -3,7 +3,7 @@
 // always answered in the OpenAI chat-completions shape.
 import { getDefaultModelForProvider, getModel, getProviderBaseURL } from './catalog';
 import { buildVantoProxyHeaders, isGatewayAddress } from './gatewayAuth';
-import { httpRequest } from './httpRequest';
+import { httpRequest } from '../../bridge/httpRequest';
 import { detectProvider } from './providerDetection';
 
 export interface ChatCompletionMessage {

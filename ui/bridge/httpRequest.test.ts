@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
 const sendHttpRequest = vi.fn();
-vi.mock('../../bridge/host', () => ({ sendHttpRequest: (req: unknown) => sendHttpRequest(req) }));
+vi.mock('./host', () => ({ sendHttpRequest: (req: unknown) => sendHttpRequest(req) }));
 
 const { httpRequest } = await import('./httpRequest');
 

@@ -1,7 +1,7 @@
 // One request through the host's HTTP bridge, with the web view's own fetch
 // as the fallback when the bridge call fails (but not when the host refused
 // the answer for its size: the web view would only hold it whole instead).
-import { sendHttpRequest, type ApiResponse } from '../../bridge/host';
+import { sendHttpRequest, type ApiResponse } from './host';
 
 export interface HttpRequestOptions {
   method?: string;
