@@ -14,8 +14,7 @@ export { syncUserIdFromIdToken } from '../../data/auth/userId';
 
 const nothing = async (): Promise<void> => {};
 
-// Exchange rates of the dashboard snapshot.
-export const fetchExchangeRates = nothing;
+export { fetchExchangeRates } from '../../data/billing/exchangeRates';
 
 // Account-settings sync.
 export const bootstrapApiSettings = async (_force = false): Promise<void> => {};
