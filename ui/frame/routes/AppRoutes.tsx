@@ -6,6 +6,9 @@ import { OnboardingView } from '../../account/OnboardingView';
 import { SessionLayer } from '../../account/session/SessionLayer';
 import { SessionWarningBanner } from '../../account/session/SessionWarningBanner';
 import { ChatView } from '../../chat/components/ChatView';
+import { BuyCreditsModal } from '../../billing/BuyCreditsModal';
+import { RateLimitBanner } from '../../billing/RateLimitBanner';
+import { SuspensionBanner } from '../../billing/SuspensionBanner';
 import { reloadUserStores, resetUserStores } from '../session/userStores';
 import { PlaceholderView } from './PlaceholderView';
 
@@ -42,7 +45,10 @@ function MainLayout() {
   return (
     <>
       <SessionWarningBanner />
+      <SuspensionBanner />
+      <RateLimitBanner />
       <Outlet />
+      <BuyCreditsModal />
       <SessionLayer resetUserStores={resetUserStores} />
     </>
   );
