@@ -8,9 +8,12 @@
 //   POST /signin            change some of them: issuer, accessTokenTtl, user, profile, vantoKey
 //   POST /signin/handoff    mint a one-time hand-off code -> {"code":"…"}
 //   POST /signin/reset      default settings; every token, session and code forgotten
+//   GET  /billing           the billing paths' answers
+//   POST /billing           replace some of them (see BillingSettingsView)
 import type { IncomingMessage, ServerResponse } from "node:http";
 
 import type { AccountSite } from "./account.ts";
+import type { BillingService } from "./billing.ts";
 import type { Recorder } from "./recording.ts";
 import type { CatalogueService } from "./catalogue.ts";
 import type { ChatStandIn } from "./gateway.ts";
@@ -24,6 +27,7 @@ export interface ControlState {
   catalogue: CatalogueService;
   chat: ChatStandIn;
   streaming: StreamingGatewayStandIn;
+  billing: BillingService;
 }
 
 function send(res: ServerResponse, status: number, value: unknown): void {
@@ -67,6 +71,7 @@ export async function handleControl(req: IncomingMessage, res: ServerResponse, s
         state.catalogue.reset();
         state.chat.reset();
         state.streaming.reset();
+        state.billing.reset();
         return send(res, 200, { ok: true });
       case "GET /catalogue":
         return send(res, 200, state.catalogue.view());
@@ -82,6 +87,10 @@ export async function handleControl(req: IncomingMessage, res: ServerResponse, s
         return send(res, 200, state.streaming.configure(await readJson(req)));
       case "POST /streaming/plans":
         return send(res, 200, { queued: state.streaming.addPlans(await readJson(req)) });
+      case "GET /billing":
+        return send(res, 200, state.billing.view());
+      case "POST /billing":
+        return send(res, 200, state.billing.configure(await readJson(req)));
       case "GET /signin":
         return send(res, 200, state.account.view());
       case "POST /signin":

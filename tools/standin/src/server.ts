@@ -8,6 +8,7 @@ import { readFile } from "node:fs/promises";
 import type { AddressInfo } from "node:net";
 
 import { AccountSite } from "./account.ts";
+import { BillingService } from "./billing.ts";
 import { CatalogueService } from "./catalogue.ts";
 import { ChatStandIn } from "./gateway.ts";
 import { StreamingGatewayStandIn } from "./streamingGateway.ts";
@@ -74,6 +75,7 @@ export async function startStandIn(options: StandInOptions): Promise<StandIn> {
   let account: AccountSite | null = null;
   const catalogue = new CatalogueService(webHost(), apiHost(), (h) => account?.subjectFor(h) ?? Promise.resolve(null));
   const chat = new ChatStandIn(apiHost());
+  const billing = new BillingService(webHost(), (h) => account?.subjectFor(h) ?? Promise.resolve(null));
   const streaming = new StreamingGatewayStandIn(apiHost());
 
   const https = createHttpsServer(
@@ -96,6 +98,7 @@ export async function startStandIn(options: StandInOptions): Promise<StandIn> {
       res.on("finish", () => (entry.status = res.statusCode));
       if (account?.serves(req.headers.host ?? "", req.url ?? "")) return account.handle(req, res, body);
       if (await catalogue.handle(req, res, body)) return;
+      if (await billing.handle(req, res)) return;
       // Streamed and title requests first; the plain gateway takes the rest.
       if (streaming.handle(req, res, body)) return;
       if (chat.handle(req, res, body)) return;
@@ -103,7 +106,7 @@ export async function startStandIn(options: StandInOptions): Promise<StandIn> {
     },
   );
   const control = createHttpServer((req, res) => {
-    void handleControl(req, res, { recorder, scripts, account: account!, catalogue, chat, streaming });
+    void handleControl(req, res, { recorder, scripts, account: account!, catalogue, chat, streaming, billing });
   });
 
   const port = await listen(https, options.port ?? 0);
