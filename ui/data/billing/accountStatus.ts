@@ -1,8 +1,6 @@
 // Arrears, suspension and bonus grants of the account, as the site reports them.
 import { useEffect, useState } from 'react';
-import { sendHttpRequest } from '../../frame/host';
-import { getAccessToken } from '../auth/accessToken';
-import { siteOrigin } from '../settings/siteLinks';
+import { authorizedRequest } from '../settings/authorizedRequest';
 
 export interface BonusGrant {
   bonusType: 'credit' | 'api';
@@ -68,15 +66,8 @@ export function parseAccountStatus(body: string): AccountStatus | null {
 
 export async function fetchAccountStatus(): Promise<AccountStatus | null> {
   try {
-    const token = await getAccessToken();
-    if (!token) return null;
-    const reply = await sendHttpRequest({
-      url: `${siteOrigin()}/api/me/account-status`,
-      method: 'GET',
-      headers: { Authorization: `Bearer ${token}`, Accept: 'application/json' },
-      body: null,
-    });
-    if (reply.status < 200 || reply.status > 299) return null;
+    const reply = await authorizedRequest('/api/me/account-status', 'GET');
+    if (!reply || reply.status < 200 || reply.status > 299) return null;
     return parseAccountStatus(reply.body);
   } catch {
     return null;

@@ -1,8 +1,6 @@
 // Starting a credit purchase and asking for a refund at the account site.
 // Neither call throws: every outcome is a result code.
-import { sendHttpRequest, type ApiResponse } from '../../frame/host';
-import { getAccessToken } from '../auth/accessToken';
-import { siteOrigin } from '../settings/siteLinks';
+import { authorizedRequest } from '../settings/authorizedRequest';
 
 export type CheckoutResult =
   | { ok: true; url: string }
@@ -14,22 +12,12 @@ export type RefundResult =
 
 const errorMessage = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
-async function post(path: string, body: unknown, token: string): Promise<ApiResponse> {
-  return sendHttpRequest({
-    url: siteOrigin() + path,
-    method: 'POST',
-    headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json', Accept: 'application/json' },
-    body: JSON.stringify(body),
-  });
-}
-
 const ok2xx = (status: number) => status >= 200 && status <= 299;
 
 export async function createCheckout(amountUsd: number): Promise<CheckoutResult> {
   try {
-    const token = await getAccessToken();
-    if (!token) return { ok: false, code: 'unauthenticated' };
-    const reply = await post('/api/checkout/create', { amount_usd: amountUsd }, token);
+    const reply = await authorizedRequest('/api/checkout/create', 'POST', { amount_usd: amountUsd });
+    if (!reply) return { ok: false, code: 'unauthenticated' };
     if (reply.status === 404) return { ok: false, code: 'endpoint_missing' };
     if (reply.status === 400) return { ok: false, code: 'under_min', message: reply.body };
     if (!ok2xx(reply.status)) return { ok: false, code: 'server', message: `HTTP ${reply.status}` };
@@ -48,9 +36,8 @@ const firstPresent = (o: Record<string, unknown> | null, keys: string[]) => {
 
 export async function requestRefund(amountUsd?: number): Promise<RefundResult> {
   try {
-    const token = await getAccessToken();
-    if (!token) return { ok: false, code: 'unauthenticated' };
-    const reply = await post('/api/refund/request', amountUsd === undefined ? {} : { amount_usd: amountUsd }, token);
+    const reply = await authorizedRequest('/api/refund/request', 'POST', amountUsd === undefined ? {} : { amount_usd: amountUsd });
+    if (!reply) return { ok: false, code: 'unauthenticated' };
     if (reply.status === 404) return { ok: false, code: 'endpoint_missing' };
     if (reply.status === 410) return { ok: false, code: 'expired' };
     if (reply.status === 409) return { ok: false, code: 'used' };

@@ -1,9 +1,8 @@
 // What the dashboard and the reports know about the account, gathered in
 // parallel; each source fails into its own empty value.
-import { sendHttpRequest, type ApiResponse } from '../../frame/host';
-import { getAccessToken } from '../auth/accessToken';
+import type { ApiResponse } from '../../frame/host';
+import { authorizedRequest } from '../settings/authorizedRequest';
 import { useSettingsStore } from '../settings/settingsStore';
-import { siteOrigin } from '../settings/siteLinks';
 import { co2Kg, datacenterAreaM2, energyKwh, getFormulas, gpuHours, waterLiters } from './greenAiFormulas';
 import { getBillingHistory, type UsageEntry, type UsageHistory } from './usageHistory';
 
@@ -74,14 +73,7 @@ function first(o: Json, keys: readonly string[]): unknown {
 
 async function accountGet(path: string): Promise<ApiResponse | null> {
   try {
-    const token = await getAccessToken();
-    if (!token) return null;
-    return await sendHttpRequest({
-      url: siteOrigin() + path,
-      method: 'GET',
-      headers: { Authorization: `Bearer ${token}`, Accept: 'application/json' },
-      body: null,
-    });
+    return await authorizedRequest(path, 'GET');
   } catch {
     return null;
   }

@@ -1,8 +1,6 @@
 // The user's usage history for a date range, read tolerantly; totals are
 // rebuilt from the periods or entries when the server sends none.
-import { sendHttpRequest } from '../../frame/host';
-import { getAccessToken } from '../auth/accessToken';
-import { siteOrigin } from '../settings/siteLinks';
+import { authorizedRequest } from '../settings/authorizedRequest';
 
 export interface UsageEntry {
   timestamp: string;
@@ -217,19 +215,12 @@ export async function getBillingHistory(
   period: 'day' | 'month' = 'day',
 ): Promise<UsageHistory | null> {
   try {
-    const token = await getAccessToken();
-    if (!token) return null;
     const q = (v: string) => encodeURIComponent(v);
-    const url =
-      `${siteOrigin()}/api/usage/history?period=${q(period)}&from=${q(from)}&to=${q(to)}` +
+    const path =
+      `/api/usage/history?period=${q(period)}&from=${q(from)}&to=${q(to)}` +
       `&limit=${limit}&tz=${q(timeZoneName())}`;
-    const reply = await sendHttpRequest({
-      url,
-      method: 'GET',
-      headers: { Authorization: `Bearer ${token}`, Accept: 'application/json' },
-      body: null,
-    });
-    if (reply.status !== 200) return null;
+    const reply = await authorizedRequest(path, 'GET');
+    if (!reply || reply.status !== 200) return null;
     return parseUsageHistory(reply.body);
   } catch {
     return null;
