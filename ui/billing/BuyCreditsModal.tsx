@@ -4,8 +4,8 @@ import { balanceTone, useBillingSettings } from '../data/billing/billingSettings
 import { createCheckout } from '../data/billing/credits';
 import { useSettingsStore } from '../data/settings/settingsStore';
 import { openExternal, openQuorlanUserLink, QUORLAN_PATHS } from '../data/settings/siteLinks';
-import { formatUsdAmount } from '../frame/display/usdAmount';
-import { useI18n } from '../frame/i18n/i18n';
+import { formatUsdAmount } from '../shared/display/usdAmount';
+import { useI18n } from '../shared/i18n/i18n';
 import { amountWarning, CREDIT_PRESETS_USD, isHttpsUrl, MAX_PURCHASE_USD, readAmount } from './buyAmount';
 import { buttonClass, Dialog } from './Dialog';
 import { WarningIcon } from './icons';

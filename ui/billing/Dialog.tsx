@@ -1,7 +1,7 @@
 // The modal frame the billing dialogs share: a dimmed backdrop whose click
 // closes, a close button, and Escape while the dialog allows it.
 import { useEffect, type ReactNode } from 'react';
-import { useI18n } from '../frame/i18n/i18n';
+import { useI18n } from '../shared/i18n/i18n';
 import { CloseIcon } from './icons';
 
 export function Dialog(props: { labelledBy: string; onClose: () => void; escapeCloses: boolean; children: ReactNode }) {

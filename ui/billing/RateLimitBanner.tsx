@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { useSettingsStore, type RateLimitInfo } from '../data/settings/settingsStore';
-import { useI18n } from '../frame/i18n/i18n';
+import { useI18n } from '../shared/i18n/i18n';
 import { CloseIcon, WarningIcon } from './icons';
 
 export function remainingSeconds(info: RateLimitInfo, now: number): number {

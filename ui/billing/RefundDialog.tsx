@@ -2,8 +2,8 @@ import { useCallback, useState } from 'react';
 import { fetchProfile } from '../data/auth/profile';
 import { requestRefund, type RefundResult } from '../data/billing/credits';
 import { useSettingsStore } from '../data/settings/settingsStore';
-import { formatUsdAmount } from '../frame/display/usdAmount';
-import { useI18n } from '../frame/i18n/i18n';
+import { formatUsdAmount } from '../shared/display/usdAmount';
+import { useI18n } from '../shared/i18n/i18n';
 import { buttonClass, Dialog } from './Dialog';
 
 type Phase = 'closed' | 'confirm' | 'processing' | 'success' | 'error';

@@ -2,8 +2,8 @@ import { useNavigate } from 'react-router';
 import type { AccountStatus } from '../data/billing/accountStatus';
 import { useAccountStatus } from '../data/billing/accountStatus';
 import { useBillingSettings, type BillingSettings } from '../data/billing/billingSettings';
-import { useCurrency } from '../frame/display/currency';
-import { useI18n } from '../frame/i18n/i18n';
+import { useCurrency } from '../shared/display/currency';
+import { useI18n } from '../shared/i18n/i18n';
 import { StopIcon, WarningIcon } from './icons';
 
 export interface SuspensionNotice {

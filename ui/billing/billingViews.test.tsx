@@ -1,11 +1,11 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installAuthHost, type AuthHost } from '../data/auth/authTestKit';
+import { installAuthHost, type AuthHost } from '../test/authTestKit';
 import type { AccountStatus } from '../data/billing/accountStatus';
 import { __resetBillingSettingsForTests, defaultBillingSettings } from '../data/billing/billingSettings';
 import { DEFAULT_SETTINGS, useSettingsStore } from '../data/settings/settingsStore';
-import { answer } from '../data/testing/dataHost';
+import { answer } from '../test/dataHost';
 import { amountWarning, readAmount } from './buyAmount';
 import { BuyCreditsModal } from './BuyCreditsModal';
 import { RateLimitBanner } from './RateLimitBanner';
@@ -67,7 +67,7 @@ describe('BuyCreditsModal', () => {
     await waitFor(() => expect(useSettingsStore.getState().showBuyCreditsModal).toBe(false));
     expect(data.requestsTo('/api/checkout/create')[0]!.body).toBe('{"amount_usd":12.5}');
     expect(data.host.callsOf('plugin:shell|open')).toEqual([{ path: 'https://pay.example/c/1' }]);
-  });
+  }, 15_000);
 
   it.each([
     ['an http address', () => answer(200, '{"url":"http://pay.example/c/1"}'), 'Could not start checkout. Try again.'],

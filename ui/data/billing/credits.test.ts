@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installAuthHost, SITE, type AuthHost } from '../auth/authTestKit';
-import { answer } from '../testing/dataHost';
+import { installAuthHost, SITE, type AuthHost } from '../../test/authTestKit';
+import { answer } from '../../test/dataHost';
 import { parseAccountStatus, parseBonusGrants, fetchAccountStatus } from './accountStatus';
 import { createCheckout, requestRefund } from './credits';
 

@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { scaleUnit } from '../../frame/display/scaled';
-import { installAuthHost, type AuthHost } from '../auth/authTestKit';
+import { scaleUnit } from '../../shared/display/scaled';
+import { installAuthHost, type AuthHost } from '../../test/authTestKit';
 import { DEFAULT_SETTINGS, useSettingsStore } from '../settings/settingsStore';
-import { answer } from '../testing/dataHost';
+import { answer } from '../../test/dataHost';
 import { getDashboardSnapshot, parsePlan } from './dashboardSnapshot';
 import { fetchExchangeRates } from './exchangeRates';
 import { __resetFormulasForTests } from './greenAiFormulas';

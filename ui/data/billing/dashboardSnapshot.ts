@@ -1,6 +1,6 @@
 // What the dashboard and the reports know about the account, gathered in
 // parallel; each source fails into its own empty value.
-import type { ApiResponse } from '../../frame/host';
+import type { ApiResponse } from '../../bridge/host';
 import { authorizedRequest } from '../settings/authorizedRequest';
 import { useSettingsStore } from '../settings/settingsStore';
 import { co2Kg, datacenterAreaM2, energyKwh, getFormulas, gpuHours, waterLiters } from './greenAiFormulas';

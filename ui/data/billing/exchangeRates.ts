@@ -1,6 +1,6 @@
 // The account site's US-dollar rates, into the settings store where the
 // display-currency formatter finds them.
-import { sendHttpRequest } from '../../frame/host';
+import { sendHttpRequest } from '../../bridge/host';
 import { useSettingsStore } from '../settings/settingsStore';
 import { siteOrigin } from '../settings/siteLinks';
 

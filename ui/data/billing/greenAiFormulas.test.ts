@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installAuthHost, SITE, type AuthHost } from '../auth/authTestKit';
-import type { ApiResponse } from '../../frame/host';
-import { answer } from '../testing/dataHost';
+import { installAuthHost, SITE, type AuthHost } from '../../test/authTestKit';
+import type { ApiResponse } from '../../bridge/host';
+import { answer } from '../../test/dataHost';
 import { __resetFormulasForTests, BUILT_IN_FORMULAS, getFormulas } from './greenAiFormulas';
 
 let data: AuthHost;

@@ -1,6 +1,6 @@
 // The green-AI conversion constants: fetched without a token, kept for 30
 // minutes, revalidated with the entity tag, built-in values as the floor.
-import { sendHttpRequest } from '../../frame/host';
+import { sendHttpRequest } from '../../bridge/host';
 import { siteOrigin } from '../settings/siteLinks';
 
 export interface GreenAiFormulas {
