@@ -64,6 +64,9 @@ export function BuyCreditsModal() {
     } else if (!result.ok && result.code === 'endpoint_missing') {
       void openQuorlanUserLink(QUORLAN_PATHS.billing);
       close();
+    } else if (!useSettingsStore.getState().showBuyCreditsModal) {
+      // Closed while the request ran: the next opening starts at the picker.
+      setPhase('picker');
     } else {
       if (result.ok) console.warn('[buyCredits] refusing a checkout address that is not https:', result.url.slice(0, 60));
       setPhase('error');
