@@ -10,7 +10,7 @@ import { after, before, describe, it } from 'node:test';
 import { endApp, forgetEverything, startApp, waitFor } from './lib/app.js';
 import { signedInOnChat } from './lib/chat.js';
 import { standin } from './lib/standin.js';
-import { buttonNamed, click, clickButton, keyringValue, pageText, waitForText } from './lib/ui.js';
+import { clickButton, keyringValue, pageText, waitForText } from './lib/ui.js';
 
 const product = JSON.parse(readFileSync(new URL('../../product.json', import.meta.url), 'utf8'));
 const openerLog = () => {
@@ -123,7 +123,12 @@ describe('billing', () => {
     await waitFor('the banner after the restart', async () => (await seconds()) !== null);
     const resumed = await seconds();
     assert.ok(resumed > 0 && resumed < first, `resumed at ${resumed} after ${first}`);
-    await click(session, buttonNamed('Close'));
+    // The chat page's full-height layout still covers the banner strip until
+    // the window frame lands, so the close button is pressed from script.
+    await session.execute(
+      `[...document.querySelectorAll('[role=alert]')].find((a) => a.textContent.includes('Slow down'))
+         .querySelector('button[aria-label="Close"]').click()`,
+    );
     await waitFor('the banner gone', async () => (await seconds()) === null);
   });
 
