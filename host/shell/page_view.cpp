@@ -4,6 +4,7 @@
 
 #include "shell/bridge_script.h"
 #include "shell/dialogs.h"
+#include "shell/notifications.h"
 
 namespace tvk {
 
@@ -101,6 +102,7 @@ PageView make_page_view(WebKitWebContext* context, const std::string& window_lab
   connect_signal<GtkWidget*, WebKitWebView*, WebKitNavigationAction*>(
       view, "create", [](WebKitWebView*, WebKitNavigationAction*) -> GtkWidget* { return nullptr; })
       .release();
+  attach_notifications(view);
   return PageView{view, std::move(messages)};
 }
 

@@ -6,10 +6,12 @@ import { request as httpsRequest } from "node:https";
 import { fileURLToPath } from "node:url";
 
 import type { SignInView } from "./src/account.ts";
+import type { BillingSettingsView } from "./src/billing.ts";
 import type { RecordedRequest } from "./src/recording.ts";
 import type { Script } from "./src/scripting.ts";
 
 export type { SignInSettings, SignInView } from "./src/account.ts";
+export type { BillingSettingsView } from "./src/billing.ts";
 export type { RecordedRequest } from "./src/recording.ts";
 export type { Script, Piece, ByteSource } from "./src/scripting.ts";
 
@@ -95,6 +97,11 @@ export class StandInClient {
   /** Default sign-in settings; every token, session and hand-off code forgotten. */
   resetSignIn(): Promise<SignInView> {
     return this.call("POST", "/signin/reset") as Promise<SignInView>;
+  }
+
+  /** Replaces some of the billing paths' answers. */
+  async configureBilling(patch: Partial<BillingSettingsView>): Promise<BillingSettingsView> {
+    return this.call("POST", "/billing", patch) as Promise<BillingSettingsView>;
   }
 
   async stop(): Promise<void> {

@@ -10,9 +10,12 @@
 //   POST /signin/reset      default settings; every token, session and code forgotten
 //   GET  /conversations     the conversation store: casing, wrap and every user's records
 //   POST /conversations     change casing ("camel"|"pascal") or wrap, or seed {user, conversations, messages}
+//   GET  /billing           the billing paths' answers
+//   POST /billing           replace some of them (see BillingSettingsView)
 import type { IncomingMessage, ServerResponse } from "node:http";
 
 import type { AccountSite } from "./account.ts";
+import type { BillingService } from "./billing.ts";
 import type { Recorder } from "./recording.ts";
 import type { CatalogueService } from "./catalogue.ts";
 import type { ConversationStore } from "./conversations.ts";
@@ -28,6 +31,7 @@ export interface ControlState {
   chat: ChatStandIn;
   streaming: StreamingGatewayStandIn;
   conversations: ConversationStore;
+  billing: BillingService;
 }
 
 function send(res: ServerResponse, status: number, value: unknown): void {
@@ -72,6 +76,7 @@ export async function handleControl(req: IncomingMessage, res: ServerResponse, s
         state.chat.reset();
         state.streaming.reset();
         state.conversations.reset();
+        state.billing.reset();
         return send(res, 200, { ok: true });
       case "GET /catalogue":
         return send(res, 200, state.catalogue.view());
@@ -91,6 +96,10 @@ export async function handleControl(req: IncomingMessage, res: ServerResponse, s
         return send(res, 200, state.conversations.view());
       case "POST /conversations":
         return send(res, 200, state.conversations.configure(await readJson(req)));
+      case "GET /billing":
+        return send(res, 200, state.billing.view());
+      case "POST /billing":
+        return send(res, 200, state.billing.configure(await readJson(req)));
       case "GET /signin":
         return send(res, 200, state.account.view());
       case "POST /signin":

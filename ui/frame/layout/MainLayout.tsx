@@ -2,6 +2,9 @@
 import { Outlet, useLocation } from 'react-router';
 import { SessionWarningBanner } from '../../account/session/SessionWarningBanner';
 import { SessionLayer } from '../../account/session/SessionLayer';
+import { BuyCreditsModal } from '../../billing/BuyCreditsModal';
+import { RateLimitBanner } from '../../billing/RateLimitBanner';
+import { SuspensionBanner } from '../../billing/SuspensionBanner';
 import { resetUserStores } from '../session/userStores';
 import { useBoundKeys } from './menuCommands';
 import { MenuBar } from './MenuBar';
@@ -20,6 +23,8 @@ export function MainLayout() {
       <TitleBar />
       <UpdateBanner />
       <SessionWarningBanner />
+      <SuspensionBanner />
+      <RateLimitBanner />
       <div className="shrink-0 border-b border-vanto-light-border bg-vanto-light-surface dark:border-vanto-dark-border dark:bg-vanto-dark-surface">
         <MenuBar />
       </div>
@@ -30,6 +35,7 @@ export function MainLayout() {
         </div>
       </div>
       <StatusFooter />
+      <BuyCreditsModal />
       <SessionLayer withLogoutButton={false} resetUserStores={resetUserStores} />
     </div>
   );

@@ -1,6 +1,7 @@
 import { render, screen } from '@testing-library/react';
 import { MemoryRouter, useLocation } from 'react-router';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { installFakeHost } from '../../test/fakeHost';
 import { DEFAULT_SETTINGS, useSettingsStore } from '../../data/settings/settingsStore';
 import { AppRoutes } from './AppRoutes';
 
@@ -19,6 +20,8 @@ function open(path: string, state: { connected: boolean; welcomeCompleted: boole
   return { path: screen.getByTestId('path').textContent, title: screen.queryByRole('heading', { level: 1 })?.textContent };
 }
 
+// The frame's banners ask the account site; signed out here, they show nothing.
+beforeEach(() => installFakeHost().handle('get_credential', () => null));
 afterEach(() => useSettingsStore.setState(DEFAULT_SETTINGS));
 
 const out = { connected: false, welcomeCompleted: false };

@@ -1,7 +1,10 @@
 // Hands one feature's services to another: features never import each other.
+import { provideFormulas } from '../../chat/components/messages/formulas';
 import { setSendSources } from '../../chat/send/sendSources';
 import { getBillingSettings } from '../../data/billing/billingSettings';
+import { getFormulas } from '../../data/billing/greenAiFormulas';
 
 export function wireFeatures(): void {
   setSendSources({ getCustomerType: async () => (await getBillingSettings()).customerType });
+  provideFormulas(getFormulas);
 }

@@ -18,8 +18,7 @@ export { syncUserIdFromIdToken } from '../../data/auth/userId';
 
 const nothing = async (): Promise<void> => {};
 
-// Exchange rates of the dashboard snapshot.
-export const fetchExchangeRates = nothing;
+export { fetchExchangeRates } from '../../data/billing/exchangeRates';
 
 // Account-settings sync. A changed payment mode changes which models the
 // account may use: both allowed-model lists are dropped and reloaded.
