@@ -30,41 +30,26 @@ struct Entry {
 // deep walk holds no descriptor per level. `with_stat` adds size and time.
 Result<std::vector<Entry>> read_folder(const std::string& path, bool nofollow, bool with_stat) {
   if (has_nul(path)) return nul_in_path();
-  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (nofollow ? O_NOFOLLOW : 0));
-  if (fd < 0) return os_error(errno);
-  DIR* dir = ::fdopendir(fd);
-  if (!dir) {
-    int e = errno;
-    ::close(fd);
-    return os_error(e);
-  }
+  Fd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (nofollow ? O_NOFOLLOW : 0)));
+  if (fd.get() < 0) return os_error(errno);
   std::vector<Entry> entries;
-  errno = 0;
-  while (const dirent* d = ::readdir(dir)) {
-    std::string_view raw = d->d_name;
-    if (raw == "." || raw == "..") continue;
+  TRY_VOID(for_each_entry(fd.get(), [&](const dirent& d) {
     Entry entry;
-    unsigned char type = d->d_type;
-    if (with_stat || type == DT_UNKNOWN) {
+    if (with_stat || d.d_type == DT_UNKNOWN) {
       struct stat st {};
-      if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        errno = 0;
-        continue;  // gone or unreadable: skipped
-      }
+      if (::fstatat(fd.get(), d.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;  // gone: skipped
       entry.size = static_cast<std::uint64_t>(st.st_size);
       entry.mtime = st.st_mtim;
       entry.is_dir = S_ISDIR(st.st_mode);
       entry.is_link = S_ISLNK(st.st_mode);
     } else {
-      entry.is_dir = type == DT_DIR;
-      entry.is_link = type == DT_LNK;
+      entry.is_dir = d.d_type == DT_DIR;
+      entry.is_link = d.d_type == DT_LNK;
     }
-    entry.name = utf8_lossy_name(raw);
-    entry.raw = raw;
+    entry.raw = d.d_name;
+    entry.name = utf8_lossy_name(entry.raw);
     entries.push_back(std::move(entry));
-    errno = 0;
-  }
-  ::closedir(dir);
+  }));
   return entries;
 }
 
@@ -142,6 +127,36 @@ bool search_lines(const std::string& path, std::string_view text, std::string_vi
   return true;
 }
 
+// The walk both searches share: pre-order from `root`, neither a folder at
+// depth 7 nor a link to a folder entered, a protected entry skipped whole.
+// `visit(entry, path, os_path)` sees every other entry and answers false to
+// end the walk. An unreadable root ends it at once.
+template <typename Visit>
+void search_walk(const std::string& root, Visit visit) {
+  auto first = read_folder(root, false, false);
+  if (!first) return;
+  std::vector<Frame> stack;
+  stack.push_back({root, root, PathForms::of(root), 0, std::move(*first)});
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next == top.entries.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const Entry& entry = top.entries[top.next++];
+    std::string path = join_path(top.path, entry.name);
+    std::string os_path = join_path(top.os_path, entry.raw);
+    PathForms forms = top.forms.child(entry.name, path, entry.is_link, os_path);
+    if (is_refused(forms, PathList::system_protected)) continue;
+    if (!visit(entry, path, os_path)) return;
+    if (!entry.is_dir || top.depth + 1 >= kSearchDepth) continue;
+    auto entries = read_folder(os_path, true, false);
+    if (!entries) continue;
+    const std::uint32_t depth = top.depth + 1;
+    stack.push_back({std::move(path), std::move(os_path), std::move(forms), depth, std::move(*entries)});
+  }
+}
+
 }  // namespace
 
 Result<Json> fs_list_directory(Context&, const FsListDirectoryArgs& args) {
@@ -181,31 +196,10 @@ Result<Json> fs_search_files(Context&, const FsSearchFilesArgs& args) {
   Json out = Json::array();
   if (max_results == 0) return out;
   const std::string pattern = lower(args.pattern);
-  auto first = read_folder(args.root, false, false);
-  if (!first) return out;
-  std::vector<Frame> stack;
-  stack.push_back({args.root, args.root, PathForms::of(args.root), 0, std::move(*first)});
-  while (!stack.empty()) {
-    Frame& top = stack.back();
-    if (top.next == top.entries.size()) {
-      stack.pop_back();
-      continue;
-    }
-    const Entry& entry = top.entries[top.next++];
-    std::string path = join_path(top.path, entry.name);
-    std::string os_path = join_path(top.os_path, entry.raw);
-    PathForms forms = top.forms.child(entry.name, path, entry.is_link, os_path);
-    if (is_refused(forms, PathList::system_protected)) continue;
-    if (lower(entry.name).find(pattern) != std::string::npos) {
-      out.push_back(path);
-      if (out.size() >= max_results) break;
-    }
-    if (!entry.is_dir || top.depth + 1 >= kSearchDepth) continue;
-    auto entries = read_folder(os_path, true, false);
-    if (!entries) continue;
-    const std::uint32_t depth = top.depth + 1;
-    stack.push_back({std::move(path), std::move(os_path), std::move(forms), depth, std::move(*entries)});
-  }
+  search_walk(args.root, [&](const Entry& entry, const std::string& path, const std::string&) {
+    if (lower(entry.name).find(pattern) != std::string::npos) out.push_back(path);
+    return out.size() < max_results;
+  });
   return out;
 }
 
@@ -220,44 +214,22 @@ Result<Json> fs_search_content(Context&, const FsSearchContentArgs& args) {
     extensions.emplace();
     for (const auto& ext : *args.extensions) extensions->push_back(lower(ext));
   }
-  auto first = read_folder(args.root, false, false);
-  if (!first) return out;
   std::string text, lowered;  // kept between files
-  std::vector<Frame> stack;
-  stack.push_back({args.root, args.root, PathForms::of(args.root), 0, std::move(*first)});
-  while (!stack.empty()) {
-    Frame& top = stack.back();
-    if (top.next == top.entries.size()) {
-      stack.pop_back();
-      continue;
-    }
-    const Entry& entry = top.entries[top.next++];
-    std::string path = join_path(top.path, entry.name);
-    std::string os_path = join_path(top.os_path, entry.raw);
-    PathForms forms = top.forms.child(entry.name, path, entry.is_link, os_path);
-    if (is_refused(forms, PathList::system_protected)) continue;
-    if (entry.is_dir) {
-      if (top.depth + 1 >= kSearchDepth) continue;
-      auto entries = read_folder(os_path, true, false);
-      if (!entries) continue;
-      const std::uint32_t depth = top.depth + 1;
-      stack.push_back({std::move(path), std::move(os_path), std::move(forms), depth, std::move(*entries)});
-      continue;
-    }
+  search_walk(args.root, [&](const Entry& entry, const std::string& path, const std::string& os_path) {
+    if (entry.is_dir) return true;
     if (extensions &&
         std::find(extensions->begin(), extensions->end(), extension_of(entry.name)) == extensions->end())
-      continue;
+      return true;
     auto file = open_for_reading(os_path);
-    if (!file || static_cast<std::uint64_t>(file->st.st_size) > kSearchFileLimit) continue;
+    if (!file || static_cast<std::uint64_t>(file->st.st_size) > kSearchFileLimit) return true;
     bool over = false;
-    if (!read_capped_into(file->fd.get(), kSearchFileLimit, text, over) || over) continue;
-    if (!is_utf8(text)) continue;
+    if (!read_capped_into(file->fd.get(), kSearchFileLimit, text, over) || over) return true;
+    if (!is_utf8(text)) return true;
     lower_into(text, lowered);
     // Most files hold no match at all: one scan of the whole text decides.
-    if (lowered.find(query) == std::string::npos) continue;
-    if (!search_lines(path, text, lowered, query, max_results, out)) break;
-    if (out.size() >= max_results) break;
-  }
+    if (lowered.find(query) == std::string::npos) return true;
+    return search_lines(path, text, lowered, query, max_results, out) && out.size() < max_results;
+  });
   return out;
 }
 

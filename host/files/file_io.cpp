@@ -134,6 +134,28 @@ Result<void> write_whole_file(const std::string& path, std::string_view bytes) {
   return {};
 }
 
+Result<void> for_each_entry(int dir_fd, const std::function<void(const struct dirent&)>& fn) {
+  int copy = ::dup(dir_fd);  // closedir closes what fdopendir was given
+  if (copy < 0) return os_error(errno);
+  DIR* dir = ::fdopendir(copy);
+  if (!dir) {
+    int e = errno;
+    ::close(copy);
+    return os_error(e);
+  }
+  ::rewinddir(dir);
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name != "." && name != "..") fn(*entry);
+    errno = 0;
+  }
+  int e = errno;
+  ::closedir(dir);
+  if (e != 0) return os_error(e);
+  return {};
+}
+
 Result<struct stat> stat_path(const std::string& path) {
   if (has_nul(path)) return nul_in_path();
   struct stat st {};

@@ -3,9 +3,11 @@
 // the bodies put it into their own sentences.
 #pragma once
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,6 +80,10 @@ Result<WholeFile> read_regular_file(const std::string& path, std::uint64_t limit
 Result<void> write_all(int fd, std::string_view bytes);
 // Create or truncate `path` and write `bytes` (regular files only).
 Result<void> write_whole_file(const std::string& path, std::string_view bytes);
+
+// Calls `fn(entry)` for each entry of the open folder `dir_fd` but "." and
+// "..", in the order the file system gives. The descriptor stays the caller's.
+Result<void> for_each_entry(int dir_fd, const std::function<void(const struct dirent&)>& fn);
 
 Result<struct stat> stat_path(const std::string& path);   // links followed
 Result<struct stat> lstat_path(const std::string& path);  // links not followed

@@ -51,32 +51,17 @@ struct Name {
   bool is_dir;
 };
 
-// The names in an open folder (the descriptor stays open and its own).
+// The names in an open folder, each marked when it is a folder (not a link).
 Result<std::vector<Name>> names_in(int dir_fd) {
-  int copy = ::dup(dir_fd);
-  if (copy < 0) return os_error(errno);
-  DIR* dir = ::fdopendir(copy);
-  if (!dir) {
-    int e = errno;
-    ::close(copy);
-    return os_error(e);
-  }
   std::vector<Name> names;
-  errno = 0;
-  while (const dirent* entry = ::readdir(dir)) {
-    std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    bool is_dir = entry->d_type == DT_DIR;
-    if (entry->d_type == DT_UNKNOWN) {
+  TRY_VOID(for_each_entry(dir_fd, [&](const dirent& entry) {
+    bool is_dir = entry.d_type == DT_DIR;
+    if (entry.d_type == DT_UNKNOWN) {
       struct stat st {};
-      is_dir = ::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+      is_dir = ::fstatat(dir_fd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
     }
-    names.push_back({std::string(name), is_dir});
-    errno = 0;
-  }
-  int e = errno;
-  ::closedir(dir);
-  if (e != 0) return os_error(e);
+    names.push_back({entry.d_name, is_dir});
+  }));
   return names;
 }
 

@@ -5,6 +5,8 @@
 #include <gdk/gdkx.h>
 #endif
 
+#include "core/glib_ptr.h"
+
 namespace tvk::files {
 namespace {
 
@@ -28,23 +30,17 @@ Result<Json> take_screenshot(Context&, const TakeScreenshotArgs&) {
   GdkRectangle area;
   gdk_monitor_get_geometry(monitor, &area);
   GdkWindow* root = gdk_get_default_root_window();
-  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(root, area.x, area.y, area.width, area.height);
+  GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_get_from_window(root, area.x, area.y, area.width, area.height));
   if (!pixbuf) return failed("the screen could not be read");
-  gchar* png = nullptr;
+  gchar* png_data = nullptr;
   gsize size = 0;
-  GError* error = nullptr;
-  const gboolean saved = gdk_pixbuf_save_to_buffer(pixbuf, &png, &size, "png", &error, nullptr);
-  g_object_unref(pixbuf);
-  if (!saved) {
-    Error e = failed(error ? error->message : "PNG encoding failed");
-    g_clear_error(&error);
-    return e;
-  }
-  gchar* base64 = g_base64_encode(reinterpret_cast<const guchar*>(png), size);
-  g_free(png);
-  Json text(base64);
-  g_free(base64);
-  return text;
+  GError* error_data = nullptr;
+  const gboolean saved = gdk_pixbuf_save_to_buffer(pixbuf.get(), &png_data, &size, "png", &error_data, nullptr);
+  GCharPtr png(png_data);
+  GErrorPtr error(error_data);
+  if (!saved) return failed(error ? error->message : "PNG encoding failed");
+  GCharPtr base64(g_base64_encode(reinterpret_cast<const guchar*>(png.get()), size));
+  return Json(base64.get());
 }
 
 }  // namespace tvk::files
