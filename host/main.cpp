@@ -18,6 +18,7 @@
 #include "product.h"
 #include "shell/app_shell.h"
 #include "shell/worker_pool.h"
+#include "sql/serial_worker.h"
 #include "small_bodies.h"
 
 namespace tvk {
@@ -63,6 +64,15 @@ Result<AppConfig> build_config_on_thread() {
   return std::move(*job.result);
 }
 
+// The file commands' one worker: they run in arrival order, off the UI thread.
+class FileWorker final : public TaskRunner {
+public:
+  void spawn(std::function<void()> task) override { worker_.post(std::move(task)); }
+
+private:
+  SerialWorker worker_;
+};
+
 std::string app_folder(const char* base) {
   return std::string(base) + "/" + product::kIdentifier;
 }
@@ -82,7 +92,8 @@ int run_app(int argc, char** argv) {
   // sign-in waiting for its browser, a stream), and closing the window must
   // not wait for it.
   auto* workers = new WorkerPool(4, 64);
-  CommandLayer commands(*workers, make_command_bodies());
+  auto* file_worker = new FileWorker();
+  CommandLayer commands(*workers, make_command_bodies(), file_worker);
 
   // 5. Configuration, on its own thread.
   auto config = build_config_on_thread();

@@ -1,5 +1,6 @@
 #include "small_bodies.h"
 
+#include "files/files_bodies.h"
 #include "install_locale.h"
 #include "launch_state.h"
 #include "net/net_bodies.h"
@@ -25,6 +26,7 @@ CommandBodies make_command_bodies() {
   install_platform_bodies(bodies);
   install_net_bodies(bodies);
   install_signin_bodies(bodies);
+  install_files_bodies(bodies);
   return bodies;
 }
 

@@ -82,14 +82,15 @@ void run(CommandId id, const CommandBodies& b, Call& call) {
 
 }  // namespace
 
-CommandLayer::CommandLayer(TaskRunner& runner, CommandBodies bodies)
-    : runner_(runner), bodies_(std::make_shared<const CommandBodies>(std::move(bodies))) {}
+CommandLayer::CommandLayer(TaskRunner& runner, CommandBodies bodies, TaskRunner* file_worker)
+    : runner_(runner), file_worker_(file_worker), bodies_(std::make_shared<const CommandBodies>(std::move(bodies))) {}
 
 bool CommandLayer::invoke_handler(Call& call) {
   const std::optional<CommandId> id = find_command(call.name);
   if (!id) return false;
 
-  if (command_info(*id).runs == Runs::sync) {
+  const bool on_file_worker = file_worker_ && runs_on_file_worker(*id);
+  if (command_info(*id).runs == Runs::sync && !on_file_worker) {
     Call owned = std::move(call);
     run(*id, *bodies_, owned);
     return true;  // `owned` and what is left of it are released here
@@ -100,8 +101,9 @@ bool CommandLayer::invoke_handler(Call& call) {
   // shared_ptr around the move-only call. If the task never runs, dropping
   // it drops the reply, which rejects, so the page still gets an answer.
   auto owned = std::make_shared<Call>(std::move(call));
+  TaskRunner& runner = on_file_worker ? *file_worker_ : runner_;
   try {
-    runner_.spawn([bodies = bodies_, owned, id = *id] { run(id, *bodies, *owned); });
+    runner.spawn([bodies = bodies_, owned, id = *id] { run(id, *bodies, *owned); });
   } catch (const std::exception& e) {
     // The runner refused the task (shutting down, out of memory).
     owned->reply.reject(e.what());

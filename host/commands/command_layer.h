@@ -13,7 +13,9 @@ class CommandLayer {
 public:
   // `runner` must outlive the layer. The bodies are shared with the tasks of
   // asynchronous calls, so a task may outlive the layer.
-  CommandLayer(TaskRunner& runner, CommandBodies bodies);
+  // `file_worker`, when given, must run its tasks one at a time in the order
+  // they were spawned; the file commands go there (runs_on_file_worker).
+  CommandLayer(TaskRunner& runner, CommandBodies bodies, TaskRunner* file_worker = nullptr);
 
   // False, with `call` untouched, when the name is not one of the 36; the
   // shell then rejects it with "Command {} not found". True otherwise: the
@@ -23,6 +25,7 @@ public:
 
 private:
   TaskRunner& runner_;
+  TaskRunner* file_worker_;
   std::shared_ptr<const CommandBodies> bodies_;
 };
 

@@ -169,6 +169,36 @@ constexpr const CommandInfo& command_info(CommandId id) {
 
 constexpr std::string_view command_name(CommandId id) { return command_info(id).name; }
 
+// The synchronous file commands. Given a file worker, the layer runs them
+// there, one at a time in arrival order, so a walk of a large tree or a big
+// read never holds up the windows. The screen capture stays on the UI thread.
+constexpr bool runs_on_file_worker(CommandId id) {
+  switch (id) {
+    case CommandId::fs_move:
+    case CommandId::fs_copy:
+    case CommandId::fs_get_info:
+    case CommandId::fs_read_file:
+    case CommandId::fs_write_file:
+    case CommandId::fs_edit_block:
+    case CommandId::fs_append_file:
+    case CommandId::fs_delete_path:
+    case CommandId::read_file_bytes:
+    case CommandId::write_text_file:
+    case CommandId::fs_search_files:
+    case CommandId::read_file_content:
+    case CommandId::write_binary_file:
+    case CommandId::fs_list_directory:
+    case CommandId::fs_search_content:
+    case CommandId::fs_create_directory:
+    case CommandId::read_browser_bookmarks:
+    case CommandId::read_text_file_for_chat:
+    case CommandId::write_text_file_with_dirs:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The exact, case-sensitive match of a command name: one switch on the
 // length, then fixed-width byte comparisons. Allocates nothing.
 std::optional<CommandId> find_command(std::string_view name) noexcept;

@@ -514,3 +514,31 @@ TEST(CommandLayerAsync, ARunnerThatRefusesTheTaskStillGetsTheCallAnswered) {
 
 }  // namespace
 }  // namespace tvk
+
+namespace tvk {
+namespace {
+
+// Given a file worker, the file commands queue there in arrival order; the
+// screen capture and the other synchronous commands still answer at once.
+TEST(FileWorker, FileCommandsQueueThereInArrivalOrder) {
+  std::vector<std::string> ran;
+  InlineRunner runner;
+  QueueRunner files;
+  CommandLayer layer(runner, testing::echo_bodies(ran), &files);
+  std::vector<Probe> probes(4);
+  const char* names[] = {"write_text_file", "read_text_file_for_chat", "take_screenshot", "fs_get_info"};
+  const char* payloads[] = {R"({"path":"a","contents":"x"})", R"({"path":"a"})", "{}", R"({"path":"a"})"};
+  for (int i = 0; i < 4; ++i) {
+    Call call = testing::make_call(names[i], parse(payloads[i]), probes[i]);
+    ASSERT_TRUE(layer.invoke_handler(call));
+  }
+  EXPECT_EQ(ran, std::vector<std::string>{"take_screenshot"});
+  EXPECT_EQ(files.pending(), 3u);
+  files.run_all();
+  EXPECT_EQ(ran, (std::vector<std::string>{"take_screenshot", "write_text_file", "read_text_file_for_chat",
+                                           "fs_get_info"}));
+  for (const Probe& probe : probes) EXPECT_EQ(probe.count(), 1);
+}
+
+}  // namespace
+}  // namespace tvk
