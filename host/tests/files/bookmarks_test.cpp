@@ -1,6 +1,8 @@
 // Bookmark files of the browsers' default profiles, from fixtures.
 #include "files/bookmarks.h"
 
+#include <cstdlib>
+
 #include <glib.h>
 
 #include <gtest/gtest.h>
@@ -73,6 +75,10 @@ TEST(Bookmarks, ABrokenFileAddsNothingAndTheOtherStillCounts) {
 
 // The command reads both browsers' files under the configuration folder.
 TEST(Bookmarks, TheCommandReadsChromeThenEdgeFromTheConfigFolder) {
+  // Test discovery passes only the first of the suite's two variables (HOME), so
+  // a runner's own XDG_CONFIG_HOME would win: follow HOME before GLib first reads it.
+  if (const char* home = std::getenv("HOME"); home && std::string(home).find("test-home") != std::string::npos)
+    ::setenv("XDG_CONFIG_HOME", (std::string(home) + "/.config").c_str(), 1);
   const std::string config = g_get_user_config_dir();
   ASSERT_NE(config.find("test-home"), std::string::npos) << "runs only under the test's own home";
   std::filesystem::remove_all(config + "/google-chrome");
