@@ -48,9 +48,21 @@ async function signInAndOpenChat() {
 
 const remote = () => standin.control('GET', '/conversations');
 const pending = (session) => bridge(session, 'return b.outbox.countPendingOutbox()');
+const outboxRows = (session) =>
+  bridge(session, `const db = await b.getDb(); return db.select('SELECT kind, method, endpoint, attempts, last_error FROM outbox');`);
+/** Waits until nothing is queued; says what is still queued when it times out. */
+async function drained(session) {
+  try {
+    await waitFor('the outbox to drain', async () => (await pending(session)) === 0, { timeoutMs: 30000 });
+  } catch (e) {
+    const sent = (await standin.requests()).requests ?? (await standin.requests());
+    const ai = (Array.isArray(sent) ? sent : []).filter((r) => r.path.startsWith('/api/ai')).map((r) => [r.method, r.path, r.status]);
+    throw new Error(`${e.message}: ${JSON.stringify(await outboxRows(session))} sent: ${JSON.stringify(ai)}`);
+  }
+}
 const conversations = (session) => bridge(session, 'return b.chatStore.getState().conversations.map((c) => ({ id: c.id, title: c.title }))');
 const storedRows = (session) =>
-  bridge(session, `const db = await b.getDb(); return db.select('SELECT id, role, content, cost_with_vanto, cost_without_vanto, tokens_saved FROM messages ORDER BY ts, rowid');`);
+  bridge(session, `const db = await b.getDb(); return db.select('SELECT id, role, content, cost_with_vanto, cost_without_vanto, tokens_saved, customer_charge, recall_count, recall_keywords FROM messages ORDER BY ts, rowid');`);
 const recorded = async (method, path) => {
   const reply = await standin.requests();
   const list = Array.isArray(reply) ? reply : reply.requests;
@@ -65,6 +77,16 @@ describe('sync between two installations of one user', () => {
   before(async () => {
     await standin.reset();
     await standin.control('POST', '/signin', { vantoKey: PRODUCT_KEY });
+    // The answer carries figures the service's copy of the message does not.
+    await standin.configure('streaming', {
+      headers: [
+        ['X-Vanto-Tokens-Saved', '1234'],
+        ['X-Vanto-Customer-Charge-Usd', '0.0021'],
+        ['X-Vanto-Cost-Basis-Listprice-Usd', '0.0066'],
+        ['X-Vanto-Recall-Count', '2'],
+        ['X-Vanto-Recall-Keywords', 'budget,bergen'],
+      ],
+    });
   });
   after(async () => {
     if (session) {
@@ -82,7 +104,7 @@ describe('sync between two installations of one user', () => {
     convId = await bridge(session, 'return b.chatStore.getState().activeConversationId');
     await bridge(session, 'await b.chatStore.getState().renameConversation(arguments[0], "Planning: Q3/Q4")', [convId]);
     await bridge(session, `const s = b.settingsStore.getState(); s.setLanguage('nb'); s.setCurrency('nok'); s.toggleTheme();`);
-    await waitFor('the outbox to drain', async () => (await pending(session)) === 0, { timeoutMs: 30000 });
+    await drained(session);
 
     const view = await remote();
     const [user] = Object.values(view.users);
@@ -100,7 +122,7 @@ describe('sync between two installations of one user', () => {
     );
 
     ownRows = await storedRows(session);
-    assert.ok(ownRows.some((r) => r.role === 'assistant' && r.cost_without_vanto > 0), JSON.stringify(ownRows));
+    assert.ok(ownRows.some((r) => r.role === 'assistant' && r.tokens_saved === 1234 && r.recall_count === 2), JSON.stringify(ownRows));
     assert.equal(await bridge(session, 'return b.sync.pullDelta()'), true);
     assert.deepEqual(await storedRows(session), ownRows);
     await endApp(session);
@@ -122,7 +144,7 @@ describe('sync between two installations of one user', () => {
       return s[0] === 'nb' && s[1] === 'nok' && s[2] === 'light';
     });
     await bridge(session, 'await b.chatStore.getState().deleteConversation(arguments[0])', [convId]);
-    await waitFor('the delete to leave the outbox', async () => (await pending(session)) === 0, { timeoutMs: 30000 });
+    await drained(session);
     await endApp(session);
     session = null;
 

@@ -265,3 +265,20 @@ describe('rows survive a restart', () => {
     expect(rows()).toEqual([]);
   });
 });
+
+describe('a call during a pass', () => {
+  it('waits for it, and a row queued meanwhile goes out in the pass that follows', async () => {
+    let release = () => {};
+    data.respond = (req) =>
+      req.body === '{"theme":"dark"}' ? new Promise((resolve) => (release = () => resolve(answer(200)))) : answer(200);
+    await enqueueOutbox(theme('dark'));
+    const first = processOutbox();
+    await vi.waitFor(() => expect(data.requests).toHaveLength(1));
+    await enqueueOutbox({ endpoint: '/api/me/currency', method: 'PUT', body: { currency: 'NOK' }, kind: 'currency' });
+    const second = processOutbox();
+    release();
+    await Promise.all([first, second]);
+    expect(data.requests.map((r) => r.body)).toEqual(['{"theme":"dark"}', '{"currency":"NOK"}']);
+    expect(rows()).toEqual([]);
+  });
+});

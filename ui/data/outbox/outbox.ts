@@ -150,13 +150,29 @@ export async function deliverOutboxRow(row: OutboxRow): Promise<DeliveryResult> 
   return 'retry';
 }
 
-const state = moduleState('outbox', () => ({ passRunning: null as Promise<void> | null, workerStarted: false }));
+const state = moduleState('outbox', () => ({
+  passRunning: null as Promise<void> | null,
+  passAgain: false,
+  workerStarted: false,
+}));
 
-/** One delivery pass over the due rows, oldest first; at most one per window at a time (a second call waits for it). */
+/**
+ * One delivery pass over the due rows, oldest first; at most one per window at
+ * a time. A call during a pass waits for it, and one more pass follows, since
+ * rows queued meanwhile were not in the running pass's list.
+ */
 export function processOutbox(): Promise<void> {
   const running = state.getState().passRunning;
-  if (running) return running;
-  const passRunning = runPass().finally(() => {
+  if (running) {
+    state.setState({ passAgain: true });
+    return running;
+  }
+  const passRunning = (async () => {
+    do {
+      state.setState({ passAgain: false });
+      await runPass();
+    } while (state.getState().passAgain);
+  })().finally(() => {
     state.setState({ passRunning: null });
   });
   state.setState({ passRunning });
