@@ -6,7 +6,9 @@ import { appendFileSync, existsSync, readFileSync, rmSync, statSync } from 'node
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { endApp, invoke, launchDirectly, startApp, waitFor } from './lib/app.js';
+import { endApp, forgetEverything, invoke, launchDirectly, launchedHosts, startApp, waitFor } from './lib/app.js';
+import { signedInOnChat } from './lib/chat.js';
+import { clickButton, waitForText } from './lib/ui.js';
 import { standin } from './lib/standin.js';
 
 const staging = join(process.env.XDG_CACHE_HOME, 'example.quorlan.VantoDesktopCommand', 'updates');
@@ -90,5 +92,49 @@ describe('update download and hand-off', () => {
     assert.equal(existsSync(installerOf('1.53.132')), false);
     await new Promise((resolve) => setTimeout(resolve, 500));
     assert.equal(ranWith(), null);
+  });
+});
+
+describe('update banner in the signed-in app', () => {
+  let session;
+  before(async () => {
+    rmSync(staging, { recursive: true, force: true });
+    rmSync(argsFile, { force: true });
+    session = await signedInOnChat();
+    await standin.script([
+      {
+        path: '/api/tvk/latest-version',
+        body: JSON.stringify({
+          version: '1.53.130',
+          publishedUtc: '2026-12-01T00:00:00Z',
+          downloadUrl: `https://quorlan.example${downloadPath}`,
+          sha256,
+        }),
+        headers: [['content-type', 'application/json']],
+      },
+      { path: downloadPath, method: 'GET', body: installer },
+    ]);
+  });
+  after(async () => {
+    session = await startApp();
+    await forgetEverything(session);
+    await endApp(session);
+    await standin.reset();
+    rmSync(staging, { recursive: true, force: true });
+  });
+
+  test('a newer version downloads once; Install runs the installer and the app exits', async () => {
+    for (let i = 0; i < 3; i++) await session.execute("window.dispatchEvent(new Event('focus'))");
+    await waitForText(session, 'Update 1.53.130 ready — installs automatically on restart');
+    for (let i = 0; i < 2; i++) await session.execute("window.dispatchEvent(new Event('focus'))");
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    assert.equal((await standin.requests()).filter((r) => r.path === downloadPath).length, 1);
+
+    await clickButton(session, 'Restart and install');
+    await waitFor('the app to exit', () => launchedHosts().length === 0);
+    await session.delete().catch(() => {});
+    await waitFor('the installer to run', () => ranWith() !== null);
+    assert.equal(ranWith(), INSTALLER_ARGS);
+    assert.equal(existsSync(record), false);
   });
 });
