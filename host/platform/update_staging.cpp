@@ -243,7 +243,7 @@ std::optional<PendingUpdate> check_pending_update(const std::string& dir, std::s
   // Only the installer we staged for this version, in this folder, is ours
   // to run or delete.
   std::string name = installer_name(version);
-  bool ours = !version.empty() && !version_problem(version) && *installer == as_text(dir + "/" + name);
+  bool ours = !version_problem(version) && *installer == as_text(dir + "/" + name);
   bool runnable = ours && record_private && is_newer_version(version, running);
   if (runnable) {
     auto content = read_private_file(held.fd, name, true);

@@ -120,6 +120,7 @@ TEST_F(Staging, UnrunnableRecordsAreDeletedWithTheirInstaller) {
   } cases[] = {
       {"not json", "1.54", [](Staging& s) { write_all(s.record(), "{oops"); }, false},
       {"not newer", "1.53.129.0", [](Staging&) {}},
+      {"no version", "", [](Staging&) {}},
       {"older", "1.53.99", [](Staging&) {}},
       {"installer removed", "1.54", [](Staging& s) { fs::remove(s.installer("1.54")); }},
       {"installer changed", "1.54", [](Staging& s) { write_all(s.installer("1.54"), "#!/bin/sh\nrm -rf ~\n"); }},
