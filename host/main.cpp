@@ -14,6 +14,7 @@
 #include "config/app_config.h"
 #include "launch_state.h"
 #include "net/http_client.h"
+#include "platform/update_staging.h"
 #include "platform/url_scheme.h"
 #include "product.h"
 #include "shell/app_shell.h"
@@ -78,7 +79,8 @@ std::string app_folder(const char* base) {
 }
 
 int run_app(int argc, char** argv) {
-  // 1. A staged update is handed to its installer here once updates exist.
+  // 1. A staged newer update goes to its installer before anything else.
+  update::apply_pending_update_at_start();
   // 2. A deep link that started the process waits for the page.
   auto args = text_arguments(argc, argv);
   capture_launch_deeplink(args);

@@ -6,6 +6,7 @@
 #include "net/net_bodies.h"
 #include "signin/signin_bodies.h"
 #include "platform/platform_bodies.h"
+#include "platform/update_staging.h"
 
 namespace tvk {
 
@@ -27,6 +28,7 @@ CommandBodies make_command_bodies() {
   install_net_bodies(bodies);
   install_signin_bodies(bodies);
   install_files_bodies(bodies);
+  update::install_update_bodies(bodies);
   return bodies;
 }
 

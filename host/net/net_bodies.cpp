@@ -1,6 +1,5 @@
 #include "net/net_bodies.h"
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -8,26 +7,10 @@
 
 #include "net/http_bridge.h"
 #include "net/stream_relay.h"
+#include "net/update_download.h"
 
 namespace tvk {
 
-namespace {
-
-// The transport to the API hosts. Only a test-hooks build can send them to
-// the loopback stand-in; the shipped build has no such switch.
-net::Transport api_transport() {
-  net::Transport transport;
-#if TVK_TEST_HOOKS
-  if (const char* address = std::getenv("TVK_STANDIN_ADDR")) {
-    transport.connect_to = address;
-    transport.use_proxy = false;
-  }
-  if (const char* ca = std::getenv("TVK_STANDIN_CA")) transport.extra_ca_file = ca;
-#endif
-  return transport;
-}
-
-}  // namespace
 
 Result<Json> answer_later(Context& ctx, const std::function<void(net::Completion)>& start) {
   struct Shared {
@@ -60,17 +43,17 @@ Result<Json> answer_later(Context& ctx, const std::function<void(net::Completion
 
 void install_net_bodies(CommandBodies& bodies) {
   bodies.http_request = [](Context& ctx, const HttpRequestArgs& args) -> Result<Json> {
-    return answer_later(ctx, [&](net::Completion done) { net::start_http_request(api_transport(), args.req, std::move(done)); });
+    return answer_later(ctx, [&](net::Completion done) { net::start_http_request(net::api_transport(), args.req, std::move(done)); });
   };
   bodies.upload_attachment = [](Context& ctx, const UploadAttachmentArgs& args) -> Result<Json> {
-    return answer_later(ctx, [&](net::Completion done) { net::start_upload_attachment(api_transport(), args, std::move(done)); });
+    return answer_later(ctx, [&](net::Completion done) { net::start_upload_attachment(net::api_transport(), args, std::move(done)); });
   };
   // Never routed to the stand-in: its public-address guard holds in every build.
   bodies.fetch_public_url = [](Context& ctx, const FetchPublicUrlArgs& args) -> Result<Json> {
     return answer_later(ctx, [&](net::Completion done) { net::start_fetch_public_url(net::Transport{}, args.url, std::move(done)); });
   };
   bodies.stream_chat_request = [](Context& ctx, const StreamChatRequestArgs& args) -> Result<Json> {
-    return answer_later(ctx, [&](net::Completion done) { net::start_stream_chat_request(api_transport(), ctx.caller.events, args.req, std::move(done)); });
+    return answer_later(ctx, [&](net::Completion done) { net::start_stream_chat_request(net::api_transport(), ctx.caller.events, args.req, std::move(done)); });
   };
   bodies.abort_chat_stream = [](Context&, const AbortChatStreamArgs&) -> Result<Json> {
     net::abort_chat_stream();
