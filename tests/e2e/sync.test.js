@@ -94,6 +94,9 @@ describe('sync between two installations of one user', () => {
       await endApp(session).catch(() => {});
     }
     for (const folder of appFolders()) for (const name of ['A', 'B']) rmSync(`${folder}.${name}`, { recursive: true, force: true });
+    // The account's pushed settings (language, currency, theme) and the second user stay behind otherwise.
+    await standin.reset();
+    await standin.resetSignin();
   });
 
   it('A pushes a conversation, its messages, a rename and its settings; its own messages keep their figures after a pull', async () => {
@@ -102,14 +105,19 @@ describe('sync between two installations of one user', () => {
     await typeAndSend(session, 'Hello from the first machine');
     await waitIdle(session);
     convId = await bridge(session, 'return b.chatStore.getState().activeConversationId');
+    // The send's own writes (the answer, the automatic title) settle first.
+    await drained(session);
+    await new Promise((r) => setTimeout(r, 2000));
+    await drained(session);
     await bridge(session, 'await b.chatStore.getState().renameConversation(arguments[0], "Planning: Q3/Q4")', [convId]);
     await bridge(session, `const s = b.settingsStore.getState(); s.setLanguage('nb'); s.setCurrency('nok'); s.toggleTheme();`);
+    // The rename is handed to the outbox after the local write: wait for it to arrive.
+    const remoteUser = async () => Object.values((await remote()).users)[0];
+    await waitFor('the rename at the service', async () =>
+      (await remoteUser()).conversations.some((c) => c.id === convId && c.title === 'Planning: Q3/Q4'),
+    );
     await drained(session);
-
-    const view = await remote();
-    const [user] = Object.values(view.users);
-    const conv = user.conversations.find((c) => c.id === convId);
-    assert.equal(conv.title, 'Planning: Q3/Q4');
+    const user = await remoteUser();
     assert.equal(user.messages.filter((m) => m.convId === convId).length, 2);
     // The path carries the id encoded; the body only id, role, content and ts.
     const [post] = await recorded('POST', `/api/ai/conversations/${encodeURIComponent(convId)}/messages`);
@@ -144,6 +152,9 @@ describe('sync between two installations of one user', () => {
       return s[0] === 'nb' && s[1] === 'nok' && s[2] === 'light';
     });
     await bridge(session, 'await b.chatStore.getState().deleteConversation(arguments[0])', [convId]);
+    await waitFor('the delete at the service', async () =>
+      Object.values((await remote()).users)[0].conversations.some((c) => c.id === convId && c.isDeleted),
+    );
     await drained(session);
     await endApp(session);
     session = null;
