@@ -47,6 +47,10 @@ async function signInAndOpenChat() {
 }
 
 const remote = () => standin.control('GET', '/conversations');
+const received = async () => {
+  const reply = await standin.requests();
+  return Array.isArray(reply) ? reply : reply.requests;
+};
 const pending = (session) => bridge(session, 'return b.outbox.countPendingOutbox()');
 const outboxRows = (session) =>
   bridge(session, `const db = await b.getDb(); return db.select('SELECT kind, method, endpoint, attempts, last_error FROM outbox');`);
@@ -55,19 +59,15 @@ async function drained(session) {
   try {
     await waitFor('the outbox to drain', async () => (await pending(session)) === 0, { timeoutMs: 30000 });
   } catch (e) {
-    const sent = (await standin.requests()).requests ?? (await standin.requests());
-    const ai = (Array.isArray(sent) ? sent : []).filter((r) => r.path.startsWith('/api/ai')).map((r) => [r.method, r.path, r.status]);
+    const ai = (await received()).filter((r) => r.path.startsWith('/api/ai')).map((r) => [r.method, r.path, r.status]);
     throw new Error(`${e.message}: ${JSON.stringify(await outboxRows(session))} sent: ${JSON.stringify(ai)}`);
   }
 }
 const conversations = (session) => bridge(session, 'return b.chatStore.getState().conversations.map((c) => ({ id: c.id, title: c.title }))');
 const storedRows = (session) =>
   bridge(session, `const db = await b.getDb(); return db.select('SELECT id, role, content, cost_with_vanto, cost_without_vanto, tokens_saved, customer_charge, recall_count, recall_keywords FROM messages ORDER BY ts, rowid');`);
-const recorded = async (method, path) => {
-  const reply = await standin.requests();
-  const list = Array.isArray(reply) ? reply : reply.requests;
-  return list.filter((r) => r.method === method && r.path.split('?')[0] === path);
-};
+const recorded = async (method, path) =>
+  (await received()).filter((r) => r.method === method && r.path.split('?')[0] === path);
 
 describe('sync between two installations of one user', () => {
   let session;
