@@ -8,7 +8,8 @@ import { SuspensionBanner } from '../../billing/SuspensionBanner';
 import { resetUserStores } from '../session/userStores';
 import { useBoundKeys } from './menuCommands';
 import { MenuBar } from './MenuBar';
-import { useF1HelpToggle } from './pageHelpStore';
+import { PageHelpDrawer } from '../../help/PageHelpDrawer';
+import { useF1HelpToggle } from '../../help/pageHelpStore';
 import { SidebarNav } from './SidebarNav';
 import { StatusFooter } from './StatusFooter';
 import { TitleBar } from './TitleBar';
@@ -37,6 +38,7 @@ export function MainLayout() {
       <StatusFooter />
       <BuyCreditsModal />
       <SessionLayer withLogoutButton={false} resetUserStores={resetUserStores} />
+      <PageHelpDrawer />
     </div>
   );
 }

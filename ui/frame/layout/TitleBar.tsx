@@ -22,7 +22,7 @@ import {
   WalletIcon,
   XIcon,
 } from './icons';
-import { usePageHelpStore } from './pageHelpStore';
+import { usePageHelpStore } from '../../help/pageHelpStore';
 import { onDragRegionMouseDown, windowOperation } from './windowOperation';
 
 export const TITLE_BAR_CURRENCIES = ['nok', 'usd', 'sek', 'dkk', 'eur'] as const;

@@ -8,7 +8,7 @@ import { translate } from '../../shared/i18n/i18n';
 import { useBoundKeys } from './menuCommands';
 import { MenuBar } from './MenuBar';
 import { buildMenus, type MenuEntry } from './menuTable';
-import { usePageHelpStore, useF1HelpToggle } from './pageHelpStore';
+import { usePageHelpStore, useF1HelpToggle } from '../../help/pageHelpStore';
 import { onDragRegionMouseDown, windowOperation } from './windowOperation';
 
 function Where() {
