@@ -1,7 +1,6 @@
-// Seeding of the help centre and the lab catalogue. Their content arrives
-// with the help-centre and lab work; until then there is nothing to seed.
+// Seeding of the help centre and the lab catalogue.
 import type { Database } from './database';
 
-export async function seedHelpContent(_db: Database): Promise<void> {}
+export { seedHelpContent } from '../help/helpSeed';
 
 export async function seedLabTestDefinitions(_db: Database): Promise<void> {}

@@ -7,6 +7,12 @@ import { ChatView } from '../../chat/components/ChatView';
 import { MainLayout } from '../layout/MainLayout';
 import { reloadUserStores } from '../session/userStores';
 import { PlaceholderView } from './PlaceholderView';
+import { HelpView } from '../../help/HelpView';
+import { DemoMessagesView } from '../../help/DemoMessagesView';
+import { useChatStore } from '../../chat/stores/chatStore';
+
+// A demo prompt waits in the chat composer, unsent.
+const seedComposer = (text: string) => useChatStore.getState().setPendingSeedPrompt({ text, autoSend: false });
 
 const view = (titleKey: string) => <PlaceholderView titleKey={titleKey} />;
 
@@ -66,8 +72,8 @@ export function AppRoutes() {
         <Route path="/logs/requests" element={view('logs.requests.viewTitle')} />
         <Route path="/logs/audit" element={view('logs.audit.viewTitle')} />
         <Route path="/logs/recall" element={view('logs.recall.viewTitle')} />
-        <Route path="/help" element={view('help.title')} />
-        <Route path="/help/demo" element={view('demoMessages.title')} />
+        <Route path="/help" element={<HelpView />} />
+        <Route path="/help/demo" element={<DemoMessagesView useInChat={seedComposer} />} />
       </Route>
       <Route path="*" element={<Navigate to="/chat" replace />} />
     </Routes>

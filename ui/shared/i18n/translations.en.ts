@@ -1176,7 +1176,7 @@ export const en = {
     shortcutShiftEnter: 'New line',
     shortcutEsc: 'Close quick chat or dialog',
     shortcutCtrlN: 'New conversation',
-    shortcutCtrlNav: 'Go to chat, lab, knowledge base or analytics',
+    shortcutCtrlNav: 'Go to chat, lab, knowledge base, analytics, dashboard or credit balance',
     allCategories: 'All categories',
     version: 'Version',
     copyright: '© 2025 Quorlan. All rights reserved.',

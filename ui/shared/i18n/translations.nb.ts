@@ -1177,7 +1177,7 @@ export const nb: Dictionary = {
     shortcutShiftEnter: 'Ny linje',
     shortcutEsc: 'Lukk hurtigchat eller dialog',
     shortcutCtrlN: 'Ny samtale',
-    shortcutCtrlNav: 'Gå til chat, lab, kunnskapsbase eller analyse',
+    shortcutCtrlNav: 'Gå til chat, lab, kunnskapsbase, analyse, oversikt eller kredittsaldo',
     allCategories: 'Alle kategorier',
     version: 'Versjon',
     copyright: '© 2025 Quorlan. Alle rettigheter forbeholdt.',
