@@ -128,23 +128,30 @@ export function HelpView() {
   const chip = (selected: boolean) =>
     `rounded-full border px-3 py-1 text-xs ${selected ? 'border-vanto-accent bg-vanto-accent text-white' : 'border-vanto-light-border hover:border-vanto-accent dark:border-vanto-dark-border'}`;
 
+  const header = (
+    <header>
+      <h1 className="text-2xl font-semibold">{t('help.title')}</h1>
+      <p className={`text-sm ${muted}`}>
+        {t('common.appName')} v{PRODUCT.version}
+      </p>
+    </header>
+  );
+
   if (loading) {
     return (
-      <div role="status" className={`flex h-full items-center justify-center gap-3 ${muted}`}>
-        <span className="h-5 w-5 animate-spin rounded-full border-2 border-vanto-accent border-t-transparent" />
-        {t('help.loading')}
+      <div className="mx-auto max-w-4xl space-y-6 p-6">
+        {header}
+        <div role="status" className={`flex items-center justify-center gap-3 py-12 ${muted}`}>
+          <span className="h-5 w-5 animate-spin rounded-full border-2 border-vanto-accent border-t-transparent" />
+          {t('help.loading')}
+        </div>
       </div>
     );
   }
 
   return (
     <div className="mx-auto max-w-4xl space-y-6 p-6">
-      <header>
-        <h1 className="text-2xl font-semibold">{t('help.title')}</h1>
-        <p className={`text-sm ${muted}`}>
-          {t('common.appName')} v{PRODUCT.version}
-        </p>
-      </header>
+      {header}
 
       <input
         type="search"
