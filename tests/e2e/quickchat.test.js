@@ -14,7 +14,6 @@ import { PRODUCT_KEY, signedInOnChat } from './lib/chat.js';
 import { screenshot } from './lib/ui.js';
 import { standin } from './lib/standin.js';
 
-const ENTER = '\uE007';
 const PROMPT = 'What is 41 characters long, more or less?';
 const TITLE = '⚡ What is 41 characters long, more or less…';
 const ANSWER = 'A quick answer.\nIts second line.';
@@ -167,9 +166,13 @@ describe('quick chat', () => {
 
   test('a prompt is answered in the small window, kept as a ⚡ conversation and opened in main', async () => {
     const handle = await quickChatHandle(session, mainHandle);
-    // The window's own copy of the page runs its start-up first.
-    const input = await waitFor('the quick-chat input', () => session.findElement('input[type="text"]'));
-    await session.sendKeys(input, PROMPT + ENTER);
+    // The window's own copy of the page runs its start-up first; then the
+    // user types into the window Alt+L showed, its input having the focus.
+    await waitFor('the focused quick-chat input', () =>
+      session.execute(`return document.hasFocus() && document.activeElement?.matches('input[type="text"]:enabled')`),
+    );
+    await run('xdotool', ['type', '--delay', '20', PROMPT]);
+    await key('Return');
     const shown = await waitFor('the answer in the quick-chat window', () =>
       session.execute(`const log = document.querySelector('[role="log"]'); return log ? log.innerText : null;`),
     );
@@ -225,7 +228,7 @@ describe('quick chat', () => {
     await waitFor('the quick-chat page in Norwegian and light', () =>
       session.execute(
         `return document.querySelector('h1').textContent === 'Hurtigchat' && !document.documentElement.classList.contains('dark')
-           && document.documentElement.lang === 'no';`,
+           && document.documentElement.lang === 'no' && document.activeElement?.matches('input[type="text"]');`,
       ),
     );
     await screenshot('quickchat-answer-nb-light');

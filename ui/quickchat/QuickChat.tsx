@@ -64,10 +64,16 @@ export function QuickChat({ services }: { services: QuickChatServices }) {
     return () => window.removeEventListener('keydown', onKey);
   });
 
-  // Focus returns to the input after a send, when it is enabled again.
+  // Focus returns to the input after a send, when it is enabled again, and
+  // whenever Alt+L shows the window again.
   useEffect(() => {
     if (!busy) inputRef.current?.focus();
   }, [busy]);
+  useEffect(() => {
+    const onFocus = () => inputRef.current?.focus();
+    window.addEventListener('focus', onFocus);
+    return () => window.removeEventListener('focus', onFocus);
+  }, []);
 
   const send = async () => {
     const prompt = input.trim();
