@@ -118,7 +118,7 @@ export function QuickChat({ services }: { services: QuickChatServices }) {
   };
 
   return (
-    <div className="flex h-screen flex-col overflow-hidden bg-vanto-light-bg text-vanto-light-text dark:bg-vanto-dark-bg dark:text-vanto-dark-text">
+    <div className={`flex h-screen flex-col overflow-hidden border ${border} bg-vanto-light-bg text-vanto-light-text dark:bg-vanto-dark-bg dark:text-vanto-dark-text`}>
       <header
         className={`flex h-10 shrink-0 cursor-move items-center gap-2 border-b px-3 ${border} ${surface}`}
         {...{ [DRAG_REGION_ATTRIBUTE]: '' }}
