@@ -9,6 +9,9 @@ fi
 if strings "$bin" | grep -q 'TVK_STANDIN'; then
   echo "release build can be pointed at the stand-in" >&2; exit 1
 fi
+if strings "$bin" | grep -q 'TVK_DEV_SERVER\|127.0.0.1:1420'; then
+  echo "release build can load the page from a development server" >&2; exit 1
+fi
 if strings "$bin" | grep -q -- '--automation'; then
   echo "release build knows the --automation argument" >&2; exit 1
 fi

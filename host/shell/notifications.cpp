@@ -4,6 +4,7 @@
 #include <glib.h>
 #include <gtk/gtk.h>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -55,7 +56,7 @@ std::vector<WebKitPermissionRequest*>& pending() {
 }
 
 void set_context_permissions(WebKitWebContext* context, bool granted) {
-  WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri("app://localhost/");
+  WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri((std::string(page_origin()) + "/").c_str());
   GList* list = g_list_append(nullptr, origin);
   webkit_web_context_initialize_notification_permissions(context, granted ? list : nullptr, granted ? nullptr : list);
   g_list_free(list);

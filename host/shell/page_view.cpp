@@ -35,8 +35,17 @@ gboolean show_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog) {
 
 }  // namespace
 
+std::string_view page_origin() {
+#ifdef TVK_TEST_HOOKS
+  static const bool dev_server = g_getenv("TVK_DEV_SERVER") != nullptr;
+  if (dev_server) return "http://127.0.0.1:1420";
+#endif
+  return kPageOrigin;
+}
+
 bool is_own_origin(std::string_view uri) {
-  return uri.starts_with(kPageOrigin) && (uri.size() == kPageOrigin.size() || uri[kPageOrigin.size()] == '/');
+  std::string_view origin = page_origin();
+  return uri.starts_with(origin) && (uri.size() == origin.size() || uri[origin.size()] == '/');
 }
 
 PageView make_page_view(WebKitWebContext* context, const std::string& window_label, bool automation,
@@ -52,7 +61,10 @@ PageView make_page_view(WebKitWebContext* context, const std::string& window_lab
         return TRUE;
       });
   std::string source = bridge_script(window_label);
-  const gchar* allow[] = {"app://localhost/*", nullptr};
+  // Patterns name no port; the router still checks the sender's full origin.
+  std::string_view origin = page_origin();
+  std::string allowed = std::string(origin.substr(0, origin.find(':', origin.find("//")))) + "/*";
+  const gchar* allow[] = {allowed.c_str(), nullptr};
   WebKitUserScript* script = webkit_user_script_new_for_world(
       source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
       kBridgeWorld, allow, nullptr);
@@ -74,6 +86,8 @@ PageView make_page_view(WebKitWebContext* context, const std::string& window_lab
   webkit_settings_set_enable_developer_extras(settings, automation);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // The Edit menu's cut, copy and paste; the view never leaves our origin.
+  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
 
   // Never leave our origin: a link, a script or a dropped file that would
   // replace the page is refused, and no new web view is ever made.

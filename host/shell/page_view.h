@@ -14,6 +14,10 @@ namespace tvk {
 
 inline constexpr std::string_view kPageOrigin = "app://localhost";
 
+// The origin the windows load: the embedded page's, or, in a test-hooks build
+// started with TVK_DEV_SERVER set, the development server on loopback port 1420.
+std::string_view page_origin();
+
 bool is_own_origin(std::string_view uri);
 
 using PageMessageHandler = std::function<void(JSCValue* value, WebKitScriptMessageReply* reply)>;

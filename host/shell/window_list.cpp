@@ -75,7 +75,7 @@ void WindowList::open(const WindowConfig& wc) {
   windows_.push_back(window);
 
   std::string path = wc.url == "/index.html" ? "/" : wc.url;
-  webkit_web_view_load_uri(window->view, (std::string(kPageOrigin) + path).c_str());
+  webkit_web_view_load_uri(window->view, (std::string(page_origin()) + path).c_str());
   gtk_widget_show_all(gtk_window);
 }
 

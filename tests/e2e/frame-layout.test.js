@@ -1,6 +1,7 @@
 // The window frame of a signed-in user in the real app: menus and sidebar
 // reach their pages, the window buttons and the title bar work the window.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
@@ -65,6 +66,21 @@ const SIDEBAR_ROUTES = [
 
 const RESET_LOOK =
   "const s = window.__TVK_BRIDGE__.settingsStore.getState(); if (s.theme !== 'dark') s.toggleTheme(); s.setLanguage('en'); s.setSidebarCollapsed(false);";
+
+const openerLog = () => {
+  try {
+    return readFileSync(process.env.TVK_XDG_OPEN_LOG, 'utf8');
+  } catch {
+    return '';
+  }
+};
+const composerValue = (session) => session.execute("return document.querySelector('textarea').value");
+
+// Visible top-level windows titled like the app's main window.
+async function windowsTitled(title) {
+  const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`]).catch(() => ({ stdout: '' }));
+  return stdout.trim().split('\n').filter(Boolean);
+}
 
 const sidebarLink = (label) => `//nav[@aria-label="Main navigation"]//a[normalize-space()="${label}"]`;
 const menuItem = (label) => `//*[@role="menu"]//button[@role="menuitem"][span[1][normalize-space()="${label}"]]`;
@@ -199,6 +215,62 @@ describe('the frame of a signed-in user', () => {
     await waitFor('the window back', async () => !/_NET_WM_STATE_HIDDEN/.test(await wmState(window)));
   });
 
+  test('Edit cuts, undoes, pastes and selects all in the focused composer', async () => {
+    await session.execute("history.pushState(null, '', '/chat'); dispatchEvent(new PopStateEvent('popstate'))");
+    await waitForUrl(session, '/chat');
+    const composer = await session.findElement('textarea');
+    await session.click(composer);
+    await session.sendKeys(composer, 'menu words');
+    const edit = async (item) => {
+      await clickButton(session, 'Edit');
+      await click(session, menuItem(item));
+      await sleep(200);
+    };
+    await edit('Select all');
+    assert.deepEqual(
+      await session.execute("const t = document.querySelector('textarea'); return [t.selectionStart, t.selectionEnd]"),
+      [0, 'menu words'.length],
+    );
+    await edit('Cut');
+    await waitFor('the cut to empty the composer', async () => (await composerValue(session)) === '');
+    await edit('Undo');
+    await waitFor('the undo to bring the words back', async () => (await composerValue(session)) === 'menu words');
+    await edit('Select all');
+    await edit('Cut');
+    await waitFor('the second cut to empty the composer', async () => (await composerValue(session)) === '');
+    await edit('Paste');
+    await waitFor('the paste to bring the words back', async () => (await composerValue(session)) === 'menu words');
+  });
+
+  test('Help > About shows the About box over the window', async () => {
+    const title = (await run('xdotool', ['getwindowname', window])).stdout.trim();
+    const before = await windowsTitled(title);
+    await clickButton(session, 'Help');
+    await click(session, menuItem('About Vanto Desktop Command'));
+    const box = await waitFor('the About box', async () => (await windowsTitled(title)).find((w) => !before.includes(w)));
+    assert.match(await xprop(box, 'WM_TRANSIENT_FOR'), /window id # 0x/);
+    await run('xdotool', ['windowactivate', '--sync', box, 'key', 'Return']);
+    await waitFor('the About box to close', async () => !(await windowsTitled(title)).includes(box));
+  });
+
+  test("the agent item: an applicant's goes to the agent tab, an advisor's opens the advisor dashboard in the browser", async () => {
+    await settings(session, "setAgentStatus(false, null, 'none')");
+    await clickButton(session, 'Settings');
+    await click(session, menuItem('Become an advisor'));
+    await waitForUrl(session, '/settings?tab=agent');
+
+    await settings(session, "setAgentStatus(false, null, 'approved')");
+    const opened = openerLog();
+    await clickButton(session, 'Settings');
+    await click(session, menuItem('Advisor programme'));
+    await waitFor('the browser to be handed an address', () => openerLog().length > opened.length);
+    const url = new URL(openerLog().slice(opened.length).trim());
+    assert.equal(url.pathname, '/Account/Logout');
+    assert.equal(url.searchParams.get('ReturnUrl'), '/agent/dashboard');
+    assert.equal(await where(session), '/settings?tab=agent');
+    await settings(session, "setAgentStatus(false, null, 'none')");
+  });
+
   test('File > Export on a new conversation asks where to save', async () => {
     await run('xdotool', ['key', '--clearmodifiers', 'ctrl+n']);
     await waitForUrl(session, '/chat');
@@ -215,6 +287,19 @@ describe('the frame of a signed-in user', () => {
       const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', '^Save$']).catch(() => ({ stdout: '' }));
       return stdout.trim() === '';
     });
+  });
+});
+
+describe('File > Exit', () => {
+  test('closes the main window and ends the host', async () => {
+    const session = await signedInOnChat();
+    try {
+      await clickButton(session, 'File');
+      await click(session, menuItem('Exit'));
+      await waitFor('the host to end', () => launchedHosts().length === 0, { timeoutMs: 15000 });
+    } finally {
+      await endApp(session).catch(() => {});
+    }
   });
 });
 

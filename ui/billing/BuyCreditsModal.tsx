@@ -5,7 +5,7 @@ import { createCheckout } from '../data/billing/credits';
 import { useSettingsStore } from '../data/settings/settingsStore';
 import { openExternal, openQuorlanUserLink, QUORLAN_PATHS } from '../data/settings/siteLinks';
 import { formatUsdAmount } from '../shared/display/usdAmount';
-import { useI18n } from '../shared/i18n/i18n';
+import { useI18n, fill } from '../shared/i18n/i18n';
 import { amountWarning, CREDIT_PRESETS_USD, isHttpsUrl, MAX_PURCHASE_USD, readAmount } from './buyAmount';
 import { buttonClass, Dialog } from './Dialog';
 import { WarningIcon } from './icons';
@@ -87,7 +87,7 @@ export function BuyCreditsModal() {
       </p>
       {firstPurchaseAt === null && balance > 0 && (
         <p className="mt-3 rounded-lg border border-vanto-accent/40 bg-vanto-accent/10 px-3 py-2 text-xs">
-          {t('buyCredits.loseBonusWarning').replace('{amount}', formatUsdAmount(balance))}
+          {fill(t('buyCredits.loseBonusWarning'), '{amount}', formatUsdAmount(balance))}
         </p>
       )}
       <p className="mt-4 text-sm font-medium">{t('buyCredits.selectAmount')}</p>

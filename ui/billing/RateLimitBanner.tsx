@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { useSettingsStore, type RateLimitInfo } from '../data/settings/settingsStore';
-import { useI18n } from '../shared/i18n/i18n';
+import { useI18n, fill } from '../shared/i18n/i18n';
 import { CloseIcon, WarningIcon } from './icons';
 
 export function remainingSeconds(info: RateLimitInfo, now: number): number {
@@ -31,7 +31,7 @@ export function RateLimitBanner() {
       <WarningIcon />
       <div className="flex-1">
         <span className="font-semibold">{t('rateLimit.title')}</span>{' '}
-        <span data-testid="rate-limit-body">{t('rateLimit.body').replace('{seconds}', String(seconds))}</span>
+        <span data-testid="rate-limit-body">{fill(t('rateLimit.body'), '{seconds}', String(seconds))}</span>
         {info.limit !== undefined && <span> {t('rateLimit.tierInfo').replace('{limit}', String(info.limit))}</span>}
       </div>
       <button type="button" aria-label={t('common.close')} onClick={() => setInfo(null)} className="rounded p-1 hover:bg-vanto-warning/20">

@@ -3,7 +3,7 @@ import type { AccountStatus } from '../data/billing/accountStatus';
 import { useAccountStatus } from '../data/billing/accountStatus';
 import { useBillingSettings, type BillingSettings } from '../data/billing/billingSettings';
 import { useCurrency } from '../shared/display/currency';
-import { useI18n } from '../shared/i18n/i18n';
+import { useI18n, fill } from '../shared/i18n/i18n';
 import { StopIcon, WarningIcon } from './icons';
 
 export interface SuspensionNotice {
@@ -43,7 +43,7 @@ export function SuspensionBanner() {
   const colours = warning
     ? 'border-vanto-warning/40 bg-vanto-warning/15 text-vanto-warning'
     : 'border-vanto-danger/40 bg-vanto-danger/15 text-vanto-danger';
-  const body = t(notice.bodyKey).replace('${amount}', formatCostPrecise(notice.thresholdUsd)).replace('{days}', String(notice.days));
+  const body = fill(fill(t(notice.bodyKey), '${amount}', formatCostPrecise(notice.thresholdUsd)), '{days}', String(notice.days));
   return (
     <div role="alert" data-severity={notice.severity} className={`flex items-center gap-3 border-b px-4 py-2 text-sm ${colours}`}>
       {warning ? <WarningIcon /> : <StopIcon />}

@@ -7,9 +7,9 @@ import { t } from '../../shared/i18n/i18n';
 import { stripOrvexTags } from '../lib/stripOrvexTags';
 import { PARTIAL_STORE_MS } from './prompts';
 
-/** What an answer that never finished reads: the text that came, then the dropped-connection notice. */
-export function cutOffText(partial: string): string {
-  const notice = t('chatErrors.streamConnectionLost');
+/** What an answer that never finished reads: the text that came, then why it stopped. */
+export function cutOffText(partial: string, noticeKey = 'chatErrors.streamConnectionLost'): string {
+  const notice = t(noticeKey);
   return partial.trim() === '' ? notice : `${partial}\n\n${notice}`;
 }
 

@@ -218,12 +218,15 @@ describe('error events', () => {
     expect(useSettingsStore.getState().rateLimitInfo?.retryAfterSec).toBe(30);
   });
 
-  it('a dropped connection keeps the partial answer and appends the notice', async () => {
+  it.each([
+    ['a dropped connection', '{"detail":"reset","kind":"stream_io"}', 'chatErrors.streamConnectionLost'],
+    ['an over-long line', '{"detail":"line longer than 4194304 bytes","kind":"line_too_long"}', 'chatErrors.streamLineTooLong'],
+  ])('%s keeps the partial answer and appends why it stopped', async (_case, error, noticeKey) => {
     const { sending: sending } = await start('q');
-    h.fire(h.chunk('Partial text'), ['chat-stream-error', '{"detail":"reset","kind":"stream_io"}'], ['chat-stream-done']);
+    h.fire(h.chunk('Partial text'), ['chat-stream-error', error], ['chat-stream-done']);
     await h.advance(200);
     await h.until(sending);
-    const expected = `Partial text\n\n${en('chatErrors.streamConnectionLost')}`;
+    const expected = `Partial text\n\n${en(noticeKey)}`;
     expect(answer().content).toBe(expected);
     expect(storedMessages(h).at(-1)!.content).toBe(expected);
   });

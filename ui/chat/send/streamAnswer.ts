@@ -209,6 +209,7 @@ export async function streamAnswer(input: StreamInput): Promise<StreamResult> {
     // What arrived before the break stays; the typewriter only paced it.
     const before = received;
     if (err.kind === 'kind' && err.name === 'stream_io') return setText(cutOffText(before));
+    if (err.kind === 'kind' && err.name === 'line_too_long') return setText(cutOffText(before, 'chatErrors.streamLineTooLong'));
     const status = err.kind === 'status' ? err.status : 0;
     const refusal = gatewayRefusal({ status, body: err.text, retryAfterFrom: err.text }, isActive(), '[InputBar] silent renew failed after 401:');
     if (!refusal) return setText(before + classifyChatError(err.text, proxyMode, t));

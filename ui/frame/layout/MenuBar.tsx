@@ -45,7 +45,15 @@ export function MenuBar() {
   };
 
   return (
-    <div ref={bar} role="menubar" aria-label={t('titleBar.mainMenu')} className="flex h-7 items-center gap-0.5 px-1 text-[13px]">
+    // A press on the menus never takes the focus, so Edit acts on the field
+    // and the selection the user was working in.
+    <div
+      ref={bar}
+      role="menubar"
+      aria-label={t('titleBar.mainMenu')}
+      className="flex h-7 items-center gap-0.5 px-1 text-[13px]"
+      onMouseDown={(e) => e.preventDefault()}
+    >
       {menus.map((menu, index) => (
         <div key={menu.titleKey} className="relative">
           <button

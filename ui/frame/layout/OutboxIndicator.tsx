@@ -1,6 +1,6 @@
 // The sidebar's chip for changes still waiting to reach the maker's service.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { useI18n } from '../../shared/i18n/i18n';
+import { useI18n, fill } from '../../shared/i18n/i18n';
 import { countGaveUpOutbox, countPendingOutbox, processOutbox } from '../../data/outbox/outbox';
 import { CloudUploadIcon, SpinnerIcon } from './icons';
 
@@ -34,8 +34,8 @@ export function OutboxIndicator({ collapsed }: { collapsed: boolean }) {
   if (counts.pending === 0 && counts.failed === 0) return null;
   const failed = counts.failed > 0;
   const label = failed
-    ? t('outbox.failedCount').replace('{n}', String(counts.failed))
-    : t('outbox.pendingCount').replace('{n}', String(counts.pending));
+    ? fill(t('outbox.failedCount'), '{n}', String(counts.failed))
+    : fill(t('outbox.pendingCount'), '{n}', String(counts.pending));
   const tooltip = t(failed ? 'outbox.failedTooltip' : 'outbox.pendingTooltip');
 
   const deliver = async () => {

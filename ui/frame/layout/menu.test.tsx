@@ -117,6 +117,20 @@ describe('menu bar', () => {
     expect(screen.queryByRole('menu')).toBeNull();
   });
 
+  it('pressing a menu or an item leaves the focus and the selection in the field', () => {
+    renderFrame();
+    const field = screen.getByLabelText('composer') as HTMLTextAreaElement;
+    field.value = 'menu words';
+    field.focus();
+    field.setSelectionRange(0, 4);
+    expect(fireEvent.mouseDown(title('Edit'))).toBe(false);
+    fireEvent.click(title('Edit'));
+    expect(fireEvent.mouseDown(screen.getByRole('menuitem', { name: /Select all/ }))).toBe(false);
+    expect(document.activeElement).toBe(field);
+    fireEvent.click(screen.getByRole('menuitem', { name: /Select all/ }));
+    expect([field.selectionStart, field.selectionEnd]).toEqual([0, 'menu words'.length]);
+  });
+
   it('About shows the product, the build version, the tagline and the web site', () => {
     const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
     renderFrame();

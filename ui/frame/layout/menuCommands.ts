@@ -1,7 +1,7 @@
 // What the menu bar's commands and the bound keys do.
 import { useEffect } from 'react';
 import { useNavigate, type NavigateFunction } from 'react-router';
-import { t } from '../../shared/i18n/i18n';
+import { t, fill } from '../../shared/i18n/i18n';
 import { PRODUCT } from '../../bridge/product';
 import { openQuorlanUserLink, QUORLAN_PATHS } from '../../data/settings/siteLinks';
 import { copySelection, cutSelection, pasteClipboard, selectAll } from './clipboard';
@@ -12,11 +12,11 @@ import { windowOperation } from './windowOperation';
 export const MAKER_WEBSITE = `https://${PRODUCT.wwwHost}`;
 
 export function aboutText(): string {
-  return t('menu.aboutTpl')
-    .replace('{product}', PRODUCT.productName)
-    .replace('{version}', `v${PRODUCT.version}`)
-    .replace('{tagline}', t('menu.aboutTagline'))
-    .replace('{website}', MAKER_WEBSITE);
+  let text = t('menu.aboutTpl');
+  text = fill(text, '{product}', PRODUCT.productName);
+  text = fill(text, '{version}', `v${PRODUCT.version}`);
+  text = fill(text, '{tagline}', t('menu.aboutTagline'));
+  return fill(text, '{website}', MAKER_WEBSITE);
 }
 
 export function runMenuCommand(command: MenuCommand, navigate: NavigateFunction): void {

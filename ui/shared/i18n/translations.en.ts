@@ -408,6 +408,7 @@ export const en = {
   chatErrors: {
     streamConnectionLost: 'Connection to the Vanto service was lost. Please try again in a moment.',
     streamTimeout: 'The model took longer than 2 minutes to respond. The request was cancelled — please try again.',
+    streamLineTooLong: 'The answer was cut off here: it sent a single line longer than 4 MB, more than the app accepts.',
   },
   greenAi: {
     title: 'Green AI',

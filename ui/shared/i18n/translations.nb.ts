@@ -409,6 +409,7 @@ export const nb: Dictionary = {
   chatErrors: {
     streamConnectionLost: 'Tilkoblingen til Vanto-tjenesten ble brutt. Prøv igjen om litt.',
     streamTimeout: 'Modellen brukte mer enn 2 minutter på å svare. Forespørselen ble avbrutt — prøv igjen.',
+    streamLineTooLong: 'Svaret ble avbrutt her: det sendte én enkelt linje på over 4 MB, mer enn appen tar imot.',
   },
   greenAi: {
     title: 'Grønn AI',

@@ -30,9 +30,9 @@ describe('dictionary against the key list', () => {
     expect(Object.keys(TRANSLATIONS)).toEqual(['en', 'nb']);
   });
 
-  it('key list holds 1,480 distinct keys in 48 namespaces', () => {
-    expect(keyList).toHaveLength(1480);
-    expect(new Set(keyList).size).toBe(1480);
+  it('key list holds 1,481 distinct keys in 48 namespaces', () => {
+    expect(keyList).toHaveLength(1481);
+    expect(new Set(keyList).size).toBe(1481);
     expect(namespacesOf(keyList)).toHaveLength(48);
   });
 

@@ -1,5 +1,5 @@
 // The row under the title bar that offers a newer release.
-import { useI18n } from '../../../shared/i18n/i18n';
+import { useI18n, fill } from '../../../shared/i18n/i18n';
 import { openExternal } from '../../../data/settings/siteLinks';
 import { DownloadIcon, SpinnerIcon, XIcon } from '../icons';
 import { firstReleaseNoteLine } from './latestVersion';
@@ -24,7 +24,7 @@ export function UpdateBanner() {
     <div role="status" className="flex min-w-0 items-center gap-3 border-b border-vanto-accent/30 bg-vanto-accent/10 px-4 py-1.5 text-sm">
       <DownloadIcon className="h-4 w-4 text-vanto-accent" />
       <p className="flex min-w-0 flex-1 items-baseline gap-2">
-        <span className="truncate font-semibold text-vanto-accent">{title.replace('{version}', latestInfo.version)}</span>
+        <span className="truncate font-semibold text-vanto-accent">{fill(title, '{version}', latestInfo.version)}</span>
         {note && (
           <span className="truncate text-xs text-vanto-light-muted dark:text-vanto-dark-muted">— {note}</span>
         )}
