@@ -112,7 +112,7 @@ describe('send', () => {
   });
 
   it.each([
-    ['proxy, product key and the model provider\'s key', { providerKeys: [{ provider: 'anthropic', key: 'sk-ant-1', active: false, keyPrefix: '' }] }, 'X-Vanto-Key', 'vk-1:sk-ant-1'],
+    ['proxy, product key and the model provider\'s key', { providerKeys: [{ provider: 'openai', key: 'sk-1', active: true, keyPrefix: '' }, { provider: 'anthropic', key: 'sk-ant-1', active: true, keyPrefix: '' }] }, 'X-Vanto-Key', 'vk-1:sk-ant-1'],
     ['proxy, only another provider\'s key', { providerKeys: [{ provider: 'openai', key: '', active: true, keyPrefix: '' }] }, 'X-Vanto-Key', 'vk-1'],
     ['own key', { apiMode: 'own-key', useProxy: false, providerKeys: [{ provider: 'anthropic', key: 'sk-ant-1', active: true, keyPrefix: '' }] }, 'x-api-key', 'sk-ant-1'],
   ] as const)('%s', async (_, settings, header, value) => {
