@@ -299,3 +299,27 @@ describe('Alt+L held by another X client', () => {
     assert.match(await trayProperty(pid, 'ToolTip'), /Savings: \$0\.00/);
   });
 });
+
+describe('without a session bus', () => {
+  test('the tray failure is reported, Alt+L is not tried and the main window opens', async () => {
+    const env = { ...process.env, DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/bus' };
+    const child = spawn(process.env.TVK_BINARY, [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+    let stderr = '';
+    child.stderr.on('data', (d) => (stderr += d));
+    const exited = new Promise((resolve) => child.on('exit', resolve));
+    try {
+      const line = await waitFor('the setup failure line', () => stderr.split('\n').find((l) => l.startsWith('Failed to setup app: ')));
+      assert.match(line, /^Failed to setup app: the tray icon needs the session bus: /);
+      await waitFor('the main window', async () => {
+        const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--pid', String(child.pid)]).catch(() => ({ stdout: '' }));
+        return stdout.trim() !== '';
+      });
+      await key('alt+l');
+      await sleep(1500);
+      assert.deepEqual(await quickChatWindows(), []);
+    } finally {
+      child.kill('SIGTERM');
+      await exited;
+    }
+  });
+});
