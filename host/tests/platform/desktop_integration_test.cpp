@@ -1,3 +1,4 @@
+#include <gdk/gdk.h>
 #include <gdk/gdkkeysyms.h>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
@@ -44,6 +45,17 @@ TEST(Accelerator, ParsesModifiersAndKeyOrSaysWhy) {
     EXPECT_EQ(parsed->super, c.super);
     EXPECT_EQ(parsed->keyval, c.keyval);
   }
+}
+
+// Without an X11 display (a Wayland session, or none) the shortcut is refused
+// with a reason, and nothing else happens.
+TEST(GlobalShortcut, NeedsAnX11Display) {
+  ASSERT_EQ(gdk_display_get_default(), nullptr);  // this test binary never opens one
+  bool called = false;
+  auto made = GlobalShortcut::register_shortcut("Alt+L", [&](const ShortcutEvent&) { called = true; });
+  ASSERT_FALSE(made);
+  EXPECT_EQ(made.error().message(), "system-wide shortcuts need an X11 session; Alt+L is not available here");
+  EXPECT_FALSE(called);
 }
 
 // 'p' press, 'r' release, with a timestamp; the result lists what is reported.
