@@ -17,7 +17,9 @@
 #include "platform/update_staging.h"
 #include "platform/url_scheme.h"
 #include "product.h"
+#include "platform/tray_icon.h"
 #include "shell/app_shell.h"
+#include "shell/desktop_setup.h"
 #include "shell/worker_pool.h"
 #include "sql/serial_worker.h"
 #include "small_bodies.h"
@@ -95,7 +97,11 @@ int run_app(int argc, char** argv) {
   // not wait for it.
   auto* workers = new WorkerPool(4, 64);
   auto* file_worker = new FileWorker();
-  CommandLayer commands(*workers, make_command_bodies(), file_worker);
+  // The tray icon and Alt+L, made by the setup step, live to the end too.
+  auto* desktop = new DesktopIntegration();
+  CommandBodies bodies = make_command_bodies();
+  platform::install_tray_bodies(bodies, desktop->trays);
+  CommandLayer commands(*workers, std::move(bodies), file_worker);
 
   // 5. Configuration, on its own thread.
   auto config = build_config_on_thread();
@@ -135,7 +141,13 @@ int run_app(int argc, char** argv) {
   // 7. The event loop: windows first, then the setup step (tray and Alt+L
   // come with their own work), then the page's commands.
   running = shell->get();
-  int code = running->run(args, [] {});
+  // A failed setup step is reported and the app goes on without what failed:
+  // another program holding Alt+L is an ordinary condition.
+  int code = running->run(args, [running, desktop] {
+    if (auto setup = setup_app(*running, *desktop); !setup) {
+      std::fprintf(stderr, "Failed to setup app: %s\n", setup.error().message().c_str());
+    }
+  });
   // The shell goes first: the SQL service finishes the statements already
   // queued before its database closes.
   shell->reset();

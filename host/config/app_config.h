@@ -22,6 +22,10 @@ struct WindowConfig {
   bool decorations = true;
   bool resizable = true;
   bool drag_drop_enabled = true;
+  bool minimizable = true;
+  bool maximizable = true;
+  bool always_on_top = false;
+  bool skip_taskbar = false;
 };
 
 struct AppConfig {

@@ -8,6 +8,7 @@
 #include "shell/instance_handover.h"
 #include "shell/message_router.h"
 #include "shell/page_server.h"
+#include "shell/quick_chat_window.h"
 #include "shell/shell_services.h"
 #include "shell/window_list.h"
 #ifdef TVK_TEST_HOOKS
@@ -135,6 +136,8 @@ int Shell::run(const std::vector<std::string>& args, std::function<void()> on_re
   int status = g_application_run(G_APPLICATION(impl->app), 1, own_argv);
   return impl->exit_requested ? impl->exit_code : status;
 }
+
+void Shell::toggle_quick_chat(std::uint32_t user_time) { tvk::toggle_quick_chat(impl_->windows, user_time); }
 
 void Shell::emit(const std::string& event, Json payload, const std::optional<std::string>& target) {
   impl_->events.emit(event, payload, target);

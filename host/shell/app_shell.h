@@ -3,6 +3,7 @@
 // GTK and WebKit types stay inside this folder.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,6 +47,9 @@ public:
   // batched into one script call per main-loop wake-up.
   void emit(const std::string& event, Json payload,
             const std::optional<std::string>& target = std::nullopt) override;
+
+  // UI thread: shows, hides or makes the quick-chat window.
+  void toggle_quick_chat(std::uint32_t user_time);
 
   struct Impl;
 

@@ -5,6 +5,27 @@
 
 namespace tvk {
 
+namespace {
+
+// What the window manager is asked beyond size and frame. GTK has no flag
+// against minimizing or maximizing; the window's allowed functions say it.
+void apply_window_rules(GtkWindow* window, const WindowConfig& wc) {
+  if (wc.always_on_top) {
+    gtk_window_set_keep_below(window, FALSE);
+    gtk_window_set_keep_above(window, TRUE);
+  }
+  if (wc.skip_taskbar) gtk_window_set_skip_taskbar_hint(window, TRUE);
+  if (wc.minimizable && wc.maximizable) return;
+  gtk_widget_realize(GTK_WIDGET(window));
+  int functions = GDK_FUNC_MOVE | GDK_FUNC_CLOSE;
+  if (wc.resizable) functions |= GDK_FUNC_RESIZE;
+  if (wc.minimizable) functions |= GDK_FUNC_MINIMIZE;
+  if (wc.maximizable) functions |= GDK_FUNC_MAXIMIZE;
+  gdk_window_set_functions(gtk_widget_get_window(GTK_WIDGET(window)), static_cast<GdkWMFunction>(functions));
+}
+
+}  // namespace
+
 void WindowList::disconnect() {
   for (auto& window : windows_) {
     window->on_destroy.disconnect();
@@ -45,6 +66,7 @@ void WindowList::open(const WindowConfig& wc) {
   if (!wc.decorations && wc.resizable) content = wrap_with_resize_grips(window->gtk, content);
   gtk_container_add(GTK_CONTAINER(gtk_window), content);
   if (wc.maximized) gtk_window_maximize(window->gtk);
+  apply_window_rules(window->gtk, wc);
 
   window->on_destroy = connect_signal<void, GtkWidget*>(gtk_window, "destroy", [this, weak](GtkWidget*) {
     auto w = weak.lock();

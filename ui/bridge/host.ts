@@ -288,12 +288,25 @@ export type WindowOperation =
   | 'toggle_maximize'
   | 'double_click_toggle_maximize'
   | 'close'
+  | 'hide'
   | 'set_focus'
   | 'start_dragging';
 
 /** Runs a window operation on the calling window. */
 export function currentWindowOperation(operation: WindowOperation): Promise<void> {
   return pluginCall('window', operation);
+}
+
+/** Runs a window operation on the window with the given label; rejects when there is none. */
+export function labelledWindowOperation(label: string, operation: 'show' | 'unminimize' | 'set_focus'): Promise<void> {
+  return pluginCall('window', operation, { label });
+}
+
+/** The quick-chat window hands a conversation to the main window. */
+export const QUICKCHAT_OPEN_IN_MAIN = 'quickchat:open-in-main';
+
+export function emitQuickChatOpenInMain(convId: string | null): Promise<void> {
+  return emit(QUICKCHAT_OPEN_IN_MAIN, { convId });
 }
 
 export interface FileFilter {

@@ -293,6 +293,8 @@ describe('quick-chat hand-off', () => {
     act(() => data.host.fireEvent('quickchat:open-in-main', { convId: 'c1' }));
     await waitFor(() => expect(screen.getByTestId('path')).toHaveTextContent('/chat'));
     expect(later.setActiveConversation).toHaveBeenCalledWith('c1', false);
+    // The list is read again before the conversation is selected.
+    expect(log.slice(log.lastIndexOf('loadFromDb'))).toContain('setActiveConversation');
   });
 
   it('an event without convId only goes to /chat', async () => {

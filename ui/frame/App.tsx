@@ -12,6 +12,7 @@ import {
   useStartup,
   useThemeClass,
 } from './startup/appEffects';
+import { useLanguageHandoff } from './startup/languageHandoff';
 import { pushCurrency, pushLanguage, pushTheme, useLowBalanceToast } from './startup/laterServices';
 
 // Effects run in the order they are declared here; that order is the start-up order.
@@ -29,6 +30,7 @@ export function App() {
   useSettingPush(currency, connected, pushCurrency);
   useInstallLocale();
   useDocumentLanguage(language);
+  useLanguageHandoff(language);
   const ready = useStartup();
   useQuickChatHandoff(navigate);
   useOnConnect(connected);

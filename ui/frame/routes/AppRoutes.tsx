@@ -4,9 +4,11 @@ import { useSettingsStore } from '../../data/settings/settingsStore';
 import { GetStartedView } from '../../account/GetStartedView';
 import { OnboardingView } from '../../account/OnboardingView';
 import { ChatView } from '../../chat/components/ChatView';
+import { QuickChat } from '../../quickchat/QuickChat';
 import { MainLayout } from '../layout/MainLayout';
 import { reloadUserStores } from '../session/userStores';
 import { PlaceholderView } from './PlaceholderView';
+import { quickChatServices } from './quickChatServices';
 import { HelpView } from '../../help/HelpView';
 import { DemoMessagesView } from '../../help/DemoMessagesView';
 import { useChatStore } from '../../chat/stores/chatStore';
@@ -47,7 +49,7 @@ export function AppRoutes() {
     <Routes>
       <Route path="/onboarding" element={<OnboardingRoute><OnboardingView reloadUserStores={reloadUserStores} /></OnboardingRoute>} />
       <Route path="/welcome" element={<WelcomeRoute><GetStartedView /></WelcomeRoute>} />
-      <Route path="/quickchat" element={view('quickchat.title')} />
+      <Route path="/quickchat" element={<QuickChat services={quickChatServices} />} />
       <Route element={<FrameGuard />}>
         <Route path="/chat" element={<ChatView />} />
         <Route path="/dashboard" element={view('dashboard.title')} />

@@ -1,7 +1,7 @@
 // The root's effects besides the start-up sequence, one hook per concern.
 import { useEffect, useRef, useState } from 'react';
 import type { NavigateFunction } from 'react-router';
-import { connect, currentWindowLabel, getInstallLocale, listen } from '../../bridge/host';
+import { QUICKCHAT_OPEN_IN_MAIN, connect, currentWindowLabel, getInstallLocale, listen } from '../../bridge/host';
 import { useSettingsStore } from '../../data/settings/settingsStore';
 import { startOutboxWorker } from '../../data/outbox/outbox';
 import { installApiSettingsPush } from '../../data/sync/accountSettingsSync';
@@ -9,8 +9,6 @@ import { syncProviderKeysFromRO1 } from '../../data/settings/providerKeySync';
 import { bootstrapDesignTokens, installDesignTokensFocusSync } from './designTokens';
 import * as later from './laterServices';
 import { runStartupSequence } from './startupSequence';
-
-export const QUICKCHAT_OPEN_IN_MAIN = 'quickchat:open-in-main';
 
 export function useThemeClass(theme: string): void {
   useEffect(() => {
@@ -104,9 +102,12 @@ export function useQuickChatHandoff(navigate: NavigateFunction): void {
         if (currentWindowLabel() !== 'main') return;
         const unlisten = await listen<{ convId?: unknown } | null>(QUICKCHAT_OPEN_IN_MAIN, (e) => {
           const convId = e.payload?.convId;
+          // The quick-chat window wrote the conversation to the database;
+          // the list is read again so the sidebar shows it.
+          const reload = later.loadFromDb().catch(() => {});
           if (typeof convId === 'string' && convId) {
-            later
-              .setActiveConversation(convId, false)
+            reload
+              .then(() => later.setActiveConversation(convId, false))
               .catch(() => {})
               .finally(() => navigateRef.current('/chat'));
           } else {
