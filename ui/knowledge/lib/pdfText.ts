@@ -1,0 +1,102 @@
+// The text of a PDF, page by page, through pdf.js. Its worker is one of our
+// own files (the page's policy allows scripts from our origin only), and its
+// font code never goes through eval.
+
+export const PDF_PAGE_LIMIT = 300;
+export const PDF_TEXT_LIMIT = 4_500_000;
+export const PDF_OPEN_TIMEOUT_MS = 30_000;
+
+export interface PdfPage {
+  getTextContent(): Promise<{ items: ReadonlyArray<object> }>;
+  cleanup(): unknown;
+}
+
+export interface PdfDocument {
+  numPages: number;
+  getPage(n: number): Promise<PdfPage>;
+  destroy(): Promise<void>;
+}
+
+export interface PdfLoadingTask {
+  promise: Promise<PdfDocument>;
+  destroy(): Promise<void>;
+}
+
+export type PdfOpener = (bytes: Uint8Array) => PdfLoadingTask;
+
+async function openWithPdfJs(bytes: Uint8Array): Promise<PdfLoadingTask> {
+  const [pdfjs, worker] = await Promise.all([
+    import('pdfjs-dist'),
+    import('pdfjs-dist/build/pdf.worker.min.mjs?url'),
+  ]);
+  pdfjs.GlobalWorkerOptions.workerSrc = worker.default;
+  return pdfjs.getDocument({ data: bytes, isEvalSupported: false, disableFontFace: true, useSystemFonts: false });
+}
+
+function pageText(items: ReadonlyArray<object>): string {
+  // Marked-content items carry no text.
+  return items
+    .map((item) => ('str' in item && typeof item.str === 'string' ? item.str : ''))
+    .join(' ')
+    .replace(/\s+/g, ' ')
+    .trim();
+}
+
+/** Opens the document within the time limit; on time-out the loading task is destroyed. */
+async function openDocument(task: PdfLoadingTask, timeoutMs: number): Promise<PdfDocument> {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const timeout = new Promise<never>((_, reject) => {
+    timer = setTimeout(() => {
+      task.destroy().catch(() => {});
+      reject(new Error(`Opening the PDF timed out after ${timeoutMs / 1000} s`));
+    }, timeoutMs);
+  });
+  try {
+    return await Promise.race([task.promise, timeout]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+export async function extractTextFromPdf(
+  bytes: Uint8Array,
+  options: { open?: PdfOpener; timeoutMs?: number; grouped?: (n: number) => string } = {},
+): Promise<string> {
+  // pdf.js takes the buffer over to its worker: hand it a copy.
+  const data = bytes.slice();
+  const task = options.open ? options.open(data) : await openWithPdfJs(data);
+  const doc = await openDocument(task, options.timeoutMs ?? PDF_OPEN_TIMEOUT_MS);
+  try {
+    const pageCount = Math.min(doc.numPages, PDF_PAGE_LIMIT);
+    const pages: string[] = [];
+    let taken = 0;
+    let cut = false;
+    for (let n = 1; n <= pageCount; n++) {
+      const page = await doc.getPage(n);
+      let text: string;
+      try {
+        text = pageText((await page.getTextContent()).items);
+      } finally {
+        page.cleanup();
+      }
+      if (!text) continue;
+      if (taken + text.length > PDF_TEXT_LIMIT) {
+        // A page that ended right at the limit leaves no room (a negative
+        // slice end would take nearly the whole next page).
+        const room = PDF_TEXT_LIMIT - taken;
+        if (room >= 0) pages.push(text.slice(0, room));
+        cut = true;
+        break;
+      }
+      pages.push(text);
+      taken += text.length + 2;
+    }
+    const grouped = options.grouped ?? ((n: number) => n.toLocaleString('en-US'));
+    let result = pages.join('\n\n');
+    if (doc.numPages > PDF_PAGE_LIMIT) result += `\n\n[Extraction truncated at ${PDF_PAGE_LIMIT} pages; source PDF has more.]`;
+    else if (cut) result += `\n\n[Extraction truncated at ${grouped(PDF_TEXT_LIMIT)} characters.]`;
+    return result;
+  } finally {
+    await doc.destroy().catch(() => {});
+  }
+}
