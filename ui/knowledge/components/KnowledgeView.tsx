@@ -87,7 +87,7 @@ export function KnowledgeView() {
         {documents.length > 0 && (
           <p className={`mt-1 text-xs ${muted}`} data-testid="knowledge-totals">
             <span>{totals(t('knowledge.tokensPinnedTotal'), pinned)}</span>
-            <span className="mx-2">·</span>
+            <span className="mx-2" aria-hidden="true">{' · '}</span>
             <span>{totals(t('knowledge.tokensAllTotal'), documents)}</span>
           </p>
         )}
@@ -95,7 +95,9 @@ export function KnowledgeView() {
         <section className="mt-5">
           <div className="relative flex flex-wrap gap-2">
             <input
-              type="url"
+              type="text"
+              inputMode="url"
+              spellCheck={false}
               value={address}
               onChange={(e) => setAddress(e.target.value)}
               onKeyDown={(e) => {

@@ -24,13 +24,38 @@ export interface PdfLoadingTask {
 
 export type PdfOpener = (bytes: Uint8Array) => PdfLoadingTask;
 
+/** A page's text items, read from its stream chunk by chunk: the web view cannot iterate a stream with for-await, which the library's own getTextContent does. */
+async function readTextItems(stream: ReadableStream<{ items: object[] }>): Promise<{ items: object[] }> {
+  const reader = stream.getReader();
+  const items: object[] = [];
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) return { items };
+    for (const item of value.items) items.push(item);
+  }
+}
+
 async function openWithPdfJs(bytes: Uint8Array): Promise<PdfLoadingTask> {
   const [pdfjs, worker] = await Promise.all([
-    import('pdfjs-dist'),
-    import('pdfjs-dist/build/pdf.worker.min.mjs?url'),
+    import('pdfjs-dist/legacy/build/pdf.mjs'),
+    import('pdfjs-dist/legacy/build/pdf.worker.min.mjs?url'),
   ]);
   pdfjs.GlobalWorkerOptions.workerSrc = worker.default;
-  return pdfjs.getDocument({ data: bytes, isEvalSupported: false, disableFontFace: true, useSystemFonts: false });
+  const task = pdfjs.getDocument({ data: bytes, isEvalSupported: false, disableFontFace: true, useSystemFonts: false });
+  return {
+    destroy: () => task.destroy(),
+    promise: task.promise.then((doc) => ({
+      numPages: doc.numPages,
+      destroy: () => doc.destroy(),
+      getPage: async (n: number) => {
+        const page = await doc.getPage(n);
+        return {
+          getTextContent: () => readTextItems(page.streamTextContent() as ReadableStream<{ items: object[] }>),
+          cleanup: () => page.cleanup(),
+        };
+      },
+    })),
+  };
 }
 
 function pageText(items: ReadonlyArray<object>): string {
