@@ -32,25 +32,26 @@ const storedDocs = (session) =>
        .then(done, (e) => done(String(e)));`,
   );
 
+const openDialog = () => run('xdotool', ['search', '--onlyvisible', '--name', '^Open$']).then(({ stdout }) => stdout.trim().split('\n')[0], () => null);
+
 /** Clicks Upload and picks every file of `folder` in the native dialog. */
 async function uploadFolder(session, folder) {
   await clickButton(session, 'Upload Document');
-  const { stdout } = await waitFor('the open dialog', () =>
-    run('xdotool', ['search', '--onlyvisible', '--name', '^Open$']).catch(() => null),
-  );
-  await run('xdotool', ['windowactivate', '--sync', stdout.trim().split('\n')[0]]);
-  // Into the folder by its path, then every file the Documents filter shows.
+  const dialog = await waitFor('the open dialog', openDialog);
+  await run('xdotool', ['windowactivate', '--sync', dialog]);
+  // Into the folder by its path (with a single file there, the entry
+  // completes to that file and Return opens it), then every file shown.
   await run('xdotool', ['key', 'ctrl+l']);
   await run('xdotool', ['type', '--delay', '5', `${folder}/`]);
   await new Promise((r) => setTimeout(r, 500));
   await run('xdotool', ['key', 'Return']);
   await new Promise((r) => setTimeout(r, 700));
-  await run('xdotool', ['key', 'ctrl+a']);
-  await new Promise((r) => setTimeout(r, 300));
-  await run('xdotool', ['key', 'Return']);
-  await waitFor('the dialog to close', async () =>
-    (await run('xdotool', ['search', '--onlyvisible', '--name', '^Open$']).catch(() => null)) === null,
-  );
+  if (await openDialog()) {
+    await run('xdotool', ['key', 'ctrl+a']);
+    await new Promise((r) => setTimeout(r, 300));
+    await run('xdotool', ['key', 'Return']);
+  }
+  await waitFor('the dialog to close', async () => (await openDialog()) === null);
 }
 
 describe('knowledge base', () => {

@@ -49,10 +49,10 @@ describe('extractTextFromPdf', () => {
     expect(out.length - '\n\n[Extraction truncated at 4,500,000 characters.]'.length).toBe(4_500_000);
   });
 
-  it('releases the page and the document when a page fails', async () => {
+  it('releases every page asked for and the document when a page fails', async () => {
     const pdf = fakePdf(3, () => [{ str: 'a' }], 2);
     await expect(extractTextFromPdf(new Uint8Array(), { open: pdf.open })).rejects.toThrow('bad page');
-    expect(pdf.released).toEqual({ pages: 2, doc: 1, task: 0 });
+    expect(pdf.released).toEqual({ pages: 3, doc: 1, task: 0 });
   });
 
   it('gives up opening after the time limit and destroys the loading task', async () => {

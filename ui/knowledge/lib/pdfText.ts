@@ -5,6 +5,7 @@
 export const PDF_PAGE_LIMIT = 300;
 export const PDF_TEXT_LIMIT = 4_500_000;
 export const PDF_OPEN_TIMEOUT_MS = 30_000;
+const PAGES_AHEAD = 8;
 
 export interface PdfPage {
   getTextContent(): Promise<{ items: ReadonlyArray<object> }>;
@@ -37,8 +38,8 @@ async function readTextItems(stream: ReadableStream<{ items: object[] }>): Promi
 
 async function openWithPdfJs(bytes: Uint8Array): Promise<PdfLoadingTask> {
   const [pdfjs, worker] = await Promise.all([
-    import('pdfjs-dist/legacy/build/pdf.mjs'),
-    import('pdfjs-dist/legacy/build/pdf.worker.min.mjs?url'),
+    import('pdfjs-dist'),
+    import('pdfjs-dist/build/pdf.worker.min.mjs?url'),
   ]);
   pdfjs.GlobalWorkerOptions.workerSrc = worker.default;
   const task = pdfjs.getDocument({ data: bytes, isEvalSupported: false, disableFontFace: true, useSystemFonts: false });
@@ -91,19 +92,30 @@ export async function extractTextFromPdf(
   const data = bytes.slice();
   const task = options.open ? options.open(data) : await openWithPdfJs(data);
   const doc = await openDocument(task, options.timeoutMs ?? PDF_OPEN_TIMEOUT_MS);
+  // Pages are asked for a few at a time, so the worker never waits on a
+  // round trip to the page; they are still taken in order.
+  const pageCount = Math.min(doc.numPages, PDF_PAGE_LIMIT);
+  const asked: Promise<string>[] = [];
+  const ask = (n: number) => {
+    if (n > pageCount || asked[n]) return;
+    asked[n] = doc.getPage(n).then(async (page) => {
+      try {
+        return pageText((await page.getTextContent()).items);
+      } finally {
+        page.cleanup();
+      }
+    });
+    // Pages asked for but never read (after a cut or a failure) must not
+    // become unhandled rejections.
+    asked[n].catch(() => {});
+  };
   try {
-    const pageCount = Math.min(doc.numPages, PDF_PAGE_LIMIT);
     const pages: string[] = [];
     let taken = 0;
     let cut = false;
     for (let n = 1; n <= pageCount; n++) {
-      const page = await doc.getPage(n);
-      let text: string;
-      try {
-        text = pageText((await page.getTextContent()).items);
-      } finally {
-        page.cleanup();
-      }
+      for (let ahead = n; ahead < n + PAGES_AHEAD; ahead++) ask(ahead);
+      const text = await asked[n]!;
       if (!text) continue;
       if (taken + text.length > PDF_TEXT_LIMIT) {
         // A page that ended right at the limit leaves no room (a negative
@@ -122,6 +134,8 @@ export async function extractTextFromPdf(
     else if (cut) result += `\n\n[Extraction truncated at ${grouped(PDF_TEXT_LIMIT)} characters.]`;
     return result;
   } finally {
+    // Pages still in flight end with the document.
+    await Promise.allSettled(asked);
     await doc.destroy().catch(() => {});
   }
 }
