@@ -12,8 +12,9 @@ export function shortDate(iso: string, language: string): string {
   return Number.isNaN(date.getTime()) ? iso : date.toLocaleDateString(language === 'nb' ? 'nb-NO' : 'en-US');
 }
 
-const iconButton =
-  'rounded-md p-1.5 text-vanto-light-muted hover:bg-vanto-light-surface hover:text-vanto-light-text dark:text-vanto-dark-muted dark:hover:bg-vanto-dark-bg dark:hover:text-vanto-dark-text';
+const iconBase = 'rounded-md p-1.5 hover:bg-vanto-light-surface dark:hover:bg-vanto-dark-bg';
+const iconButton = `${iconBase} text-vanto-light-muted hover:text-vanto-light-text dark:text-vanto-dark-muted dark:hover:text-vanto-dark-text`;
+const activeButton = `${iconBase} text-vanto-accent2 dark:text-vanto-accent`;
 
 export function DocumentRow({
   doc,
@@ -60,13 +61,13 @@ export function DocumentRow({
         )}
         <button
           type="button"
-          className={`${iconButton} ${doc.pinned ? 'text-vanto-accent2 dark:text-vanto-accent' : ''}`}
+          className={doc.pinned ? activeButton : iconButton}
           onClick={onTogglePin}
           title={doc.pinned ? t('knowledge.unpin') : t('knowledge.pinTooltip')}
           aria-label={pinLabel}
           aria-pressed={doc.pinned}
         >
-          <PinIcon />
+          <PinIcon filled={doc.pinned} />
         </button>
         <button type="button" className={`${iconButton} hover:text-vanto-danger`} onClick={onDelete} title={t('chat.delete')} aria-label={t('chat.delete')}>
           <TrashIcon />

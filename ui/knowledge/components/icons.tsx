@@ -1,13 +1,13 @@
 // Line icons of the knowledge page (24-unit grid, drawn with the current colour).
 import type { ReactNode } from 'react';
 
-function Icon({ children }: { children: ReactNode }) {
+function Icon({ children, filled = false }: { children: ReactNode; filled?: boolean }) {
   return (
     <svg
       aria-hidden="true"
       viewBox="0 0 24 24"
       className="h-4 w-4 shrink-0"
-      fill="none"
+      fill={filled ? 'currentColor' : 'none'}
       stroke="currentColor"
       strokeWidth="2"
       strokeLinecap="round"
@@ -39,8 +39,8 @@ export const ExternalIcon = () => (
     <path d="M18 13v6a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2V8a2 2 0 0 1 2-2h6M15 3h6v6M10 14L21 3" />
   </Icon>
 );
-export const PinIcon = () => (
-  <Icon>
+export const PinIcon = ({ filled }: { filled: boolean }) => (
+  <Icon filled={filled}>
     <path d="M12 17v5M9 10.76V6h6v4.76l2 3.24H7z" />
     <path d="M8 2h8" />
   </Icon>
