@@ -52,7 +52,7 @@ const SIDEBAR_ROUTES = [
   ['Dashboard', '/dashboard'],
   ['Chat', '/chat'],
   ['Lab', '/lab'],
-  ['Knowledge base', '/knowledge'],
+  ['Knowledge Base', '/knowledge'],
   ['Analytics', '/analytics'],
   ['Credit balance', '/credit-balance'],
   ['Billing', '/settings?tab=billing'],

@@ -23,6 +23,8 @@ import { useStreamingStore } from '../chat/stores/streamingStore';
 import { pullDelta, pullMessages } from '../data/sync/conversationPull';
 import { runLogoutSteps } from '../account/session/performLogout';
 import { resetUserStores } from './session/userStores';
+import { useKnowledgeStore } from '../knowledge/stores/knowledgeStore';
+import { extractTextFromPdf } from '../knowledge/lib/pdfText';
 import '../shared/theme/styles.css';
 
 // The e2e build lets WebDriver scripts reach the bridge and the settings;
@@ -47,6 +49,8 @@ if (import.meta.env.MODE === 'e2e') {
     streamingStore: useStreamingStore,
     sync: { pullDelta, pullMessages },
     logout: () => runLogoutSteps(resetUserStores),
+    knowledgeStore: useKnowledgeStore,
+    extractTextFromPdf,
   };
 }
 

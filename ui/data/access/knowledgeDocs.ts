@@ -53,3 +53,11 @@ export async function toggleKnowledgeDocPinned(id: string): Promise<void> {
     [id, user],
   );
 }
+
+/** Writes the pin as the page shows it, so a lost or repeated write cannot invert it. */
+export async function setKnowledgeDocPinned(id: string, pinned: boolean): Promise<void> {
+  const user = await getCurrentUserId();
+  if (!user) return;
+  const db = await getDb();
+  await db.execute('UPDATE knowledge_docs SET pinned = $1 WHERE id = $2 AND user_id = $3', [pinned ? 1 : 0, id, user]);
+}

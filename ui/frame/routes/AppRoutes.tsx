@@ -5,6 +5,7 @@ import { GetStartedView } from '../../account/GetStartedView';
 import { OnboardingView } from '../../account/OnboardingView';
 import { ChatView } from '../../chat/components/ChatView';
 import { QuickChat } from '../../quickchat/QuickChat';
+import { KnowledgeView } from '../../knowledge/components/KnowledgeView';
 import { MainLayout } from '../layout/MainLayout';
 import { reloadUserStores } from '../session/userStores';
 import { PlaceholderView } from './PlaceholderView';
@@ -63,7 +64,7 @@ export function AppRoutes() {
         <Route path="/profile" element={view('profile.title')} />
         <Route path="/credit-balance" element={view('creditBalancePage.title')} />
         <Route path="/green-ai" element={view('greenAi.title')} />
-        <Route path="/knowledge" element={view('knowledge.title')} />
+        <Route path="/knowledge" element={<KnowledgeView />} />
         <Route path="/reports" element={view('reports.hubTitle')} />
         <Route path="/reports/klima" element={view('reports.klima.viewTitle')} />
         <Route path="/reports/total" element={view('reports.total.viewTitle')} />

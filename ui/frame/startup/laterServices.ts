@@ -3,6 +3,7 @@
 // billing) do nothing or answer the default here, so the sequence keeps its
 // order; when one lands, its entry becomes an import of the real one.
 import { useChatStore } from '../../chat/stores/chatStore';
+import { useKnowledgeStore } from '../../knowledge/stores/knowledgeStore';
 import { useModelStore } from '../../models/stores/modelStore';
 import { invalidateAllowedModels, invalidateAllowedModelsRich } from '../../models/api/allowedModels';
 import {
@@ -15,8 +16,6 @@ export { fetchProfile, fetchVantoKey } from '../../data/auth/profile';
 export { isAuthenticated } from '../../data/auth/tokens';
 export { startSilentRenewTimer, stopSilentRenewTimer } from '../../data/auth/silentRenew';
 export { syncUserIdFromIdToken } from '../../data/auth/userId';
-
-const nothing = async (): Promise<void> => {};
 
 export { fetchExchangeRates } from '../../data/billing/exchangeRates';
 
@@ -46,7 +45,7 @@ export const loadFromDb = () => useChatStore.getState().loadFromDb();
 export const setActiveConversation = async (id: string | null, skipLoad = false): Promise<void> =>
   useChatStore.getState().setActiveConversation(id, { skipLoad });
 export { pullDelta } from '../../data/sync/conversationPull';
-export const loadDocuments = nothing;
+export const loadDocuments = () => useKnowledgeStore.getState().loadDocuments();
 
 // Low-balance notices.
 export { useLowBalanceToast } from '../../billing/lowBalanceToast';
