@@ -1,4 +1,4 @@
-import type { EnvironmentFigures } from '../../data/billing/dashboardSnapshot';
+import { ENVIRONMENT_ROWS, type ClimateFigures } from '../figures';
 import { scaleUnit } from '../../shared/display/scaled';
 import { formatInt } from '../numbers';
 import {
@@ -14,22 +14,6 @@ import {
   type ReportUser,
   type Translate,
 } from './pdfLayout';
-
-export interface ClimateFigures {
-  periodLabel: string;
-  tokensUsed: number;
-  requestCount: number;
-  environment: EnvironmentFigures;
-}
-
-/** The five environment rows: label key, value and its base unit. */
-export const ENVIRONMENT_ROWS: readonly [key: string, field: keyof EnvironmentFigures, unit: string][] = [
-  ['reports.klima.energy', 'energyKwh', 'kWh'],
-  ['reports.klima.co2', 'co2Kg', 'kg'],
-  ['reports.klima.water', 'waterLiters', 'L'],
-  ['reports.klima.gpu', 'gpuHours', 'h'],
-  ['reports.klima.area', 'datacenterAreaM2', 'm²'],
-];
 
 export function buildClimatePdf(user: ReportUser, t: Translate, f: ClimateFigures, now = new Date()): Uint8Array {
   const doc = newReportDoc();

@@ -1,16 +1,8 @@
 import { formatInt, formatPercent1 } from '../numbers';
 import type { ModelRow } from '../localFigures';
+import { MODEL_HEADS } from '../figures';
 import { dataTable, newReportDoc, pdfFooter, pdfHeader, pdfParagraph, pdfSectionTitle, SHORT_GAP, type ReportUser, type Translate } from './pdfLayout';
 
-export const MODEL_HEADS = [
-  'reports.models.modelHeader',
-  'reports.models.providerHeader',
-  'reports.models.requestCountHeader',
-  'reports.models.tokensHeader',
-  'reports.models.costHeader',
-  'reports.models.savingsHeader',
-  'reports.models.sharePctHeader',
-];
 
 export function buildModelsPdf(
   user: ReportUser,

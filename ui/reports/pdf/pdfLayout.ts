@@ -56,7 +56,7 @@ export function pdfHeader(
   const pageWidth = doc.internal.pageSize.getWidth();
   // Numbers would be cut to two decimals (181, 217); text keeps the exact colour.
   const [r, g, b] = REPORT_ACCENT_RGB.map((c) => (c / 255).toFixed(5));
-  doc.setFillColor(r!, g!, b!);
+  (doc.setFillColor as (r: string, g: string, b: string) => jsPDF)(r!, g!, b!);
   doc.rect(0, 0, pageWidth, 64, 'F');
   pdfText(doc, BRAND, MARGIN, 36, { size: 20, style: 'bold', color: WHITE });
   pdfText(doc, h.title, MARGIN, 52, { size: 11, color: WHITE });

@@ -1,4 +1,4 @@
-import type { DailyUsage } from '../../data/billing/dashboardSnapshot';
+import { perRequest, type UsageFigures } from '../figures';
 import { formatFixed, formatInt, formatPercent1 } from '../numbers';
 import {
   dataTable,
@@ -14,18 +14,6 @@ import {
   type ReportUser,
   type Translate,
 } from './pdfLayout';
-
-export interface UsageFigures {
-  periodLabel: string;
-  requests: number;
-  tokens: number;
-  spentUsd: number;
-  savingsUsd: number;
-  savingsPct: number;
-  rows: DailyUsage[];
-}
-
-export const perRequest = (amount: number, requests: number) => (requests > 0 ? amount / requests : 0);
 
 export function buildTotalPdf(
   user: ReportUser,
