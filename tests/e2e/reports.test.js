@@ -6,7 +6,7 @@ import { existsSync, mkdirSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { endApp, forgetEverything, run, startApp, waitFor } from './lib/app.js';
+import { endApp, forgetEverything, launchedHosts, run, startApp, waitFor, windowOf } from './lib/app.js';
 import { standin } from './lib/standin.js';
 import { buttonNamed, click, clickButton, pageText, screenshot, waitForPath, waitForText } from './lib/ui.js';
 
@@ -126,7 +126,7 @@ describe('reports and logs', () => {
       assert.ok(!body.includes('₂'));
       const fonts = (await run('pdffonts', [file])).stdout.split('\n').slice(2).filter(Boolean).map((l) => l.split(/\s+/)[0]);
       assert.deepEqual(fonts.filter((f) => !f.startsWith('Helvetica')), []);
-      await run('pdftoppm', ['-r', '60', '-png', '-f', '1', '-l', '1', file, join(out, name)]);
+      await run('pdftoppm', ['-r', '60', '-png', '-f', '1', '-l', '1', file, join(process.env.TVK_E2E_SHOTS ?? out, name)]);
     });
   }
 
@@ -177,6 +177,29 @@ describe('reports and logs', () => {
     const { stdout } = await run('cat', [file]);
     assert.match(stdout, /^timestamp,conversation,recall_count,keywords\n/);
     assert.ok(stdout.includes(`"'=HYPERLINK(""x"")",2,"alpha; beta"`), stdout);
+  });
+
+  // For looking at the pages, not for checking them: only with TVK_E2E_SHOTS.
+  test('pictures of every page in both languages and themes, full screen and 900x600', { skip: !process.env.TVK_E2E_SHOTS, timeout: 300000 }, async () => {
+    const pages = ['/reports/klima', '/reports/total', '/reports/models', '/reports/orvex', '/reports/compliance', '/logs', '/logs/requests', '/logs/audit', '/logs/recall'];
+    const window = await windowOf(launchedHosts()[0]);
+    const look = (language, theme) => session.execute(`window.__TVK_BRIDGE__.settingsStore.setState({ language: arguments[0], theme: arguments[1] })`, [language, theme]);
+    const tour = async (size, looks) => {
+      for (const [language, theme] of looks) {
+        await look(language, theme);
+        for (const page of pages) {
+          await go(session, page);
+          await new Promise((r) => setTimeout(r, 600));
+          await screenshot(`${size}-${language}-${theme}${page.replaceAll('/', '-')}`);
+        }
+      }
+    };
+    await tour('full', [['en', 'dark'], ['nb', 'dark'], ['en', 'light'], ['nb', 'light']]);
+    await session.executeAsync(`const done = arguments[arguments.length - 1]; window.__TVK_BRIDGE__.pluginCall('window', 'toggle_maximize').then(() => done(null), (e) => done(String(e)));`);
+    await new Promise((r) => setTimeout(r, 500));
+    await run('xdotool', ['windowsize', '--sync', window, '900', '600']);
+    await tour('small', [['en', 'dark'], ['nb', 'light']]);
+    await look('en', 'dark');
   });
 
   test('sign-in, the exports and sign-out are in the audit log in order', async () => {
