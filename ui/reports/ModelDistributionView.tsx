@@ -49,11 +49,11 @@ export function ModelDistributionView() {
                 <tr key={r.model}>
                   <td className={`${bodyCell} font-mono break-all`}>{r.model}</td>
                   <td className={bodyCell}>{r.provider}</td>
-                  <td className={`${bodyCell} text-right tabular-nums`}>{formatInt(r.requests, locale)}</td>
-                  <td className={`${bodyCell} text-right tabular-nums`}>{formatInt(r.tokens, locale)}</td>
-                  <td className={`${bodyCell} text-right tabular-nums`}>{formatCostPrecise(r.costUsd)}</td>
-                  <td className={`${bodyCell} text-right tabular-nums text-vanto-success`}>{formatCostPrecise(r.savingsUsd)}</td>
-                  <td className={`${bodyCell} text-right tabular-nums`}>{formatPercent1(r.sharePct, locale)}</td>
+                  <td className={`${bodyCell} text-right tabular-nums whitespace-nowrap`}>{formatInt(r.requests, locale)}</td>
+                  <td className={`${bodyCell} text-right tabular-nums whitespace-nowrap`}>{formatInt(r.tokens, locale)}</td>
+                  <td className={`${bodyCell} text-right tabular-nums whitespace-nowrap`}>{formatCostPrecise(r.costUsd)}</td>
+                  <td className={`${bodyCell} text-right tabular-nums whitespace-nowrap text-vanto-success`}>{formatCostPrecise(r.savingsUsd)}</td>
+                  <td className={`${bodyCell} text-right tabular-nums whitespace-nowrap`}>{formatPercent1(r.sharePct, locale)}</td>
                 </tr>
               ))}
             </tbody>

@@ -99,7 +99,7 @@ export function TotalReportView() {
                     {figures.rows.map((r) => (
                       <tr key={r.date}>
                         <td className={bodyCell}>{r.date}</td>
-                        <td className={`${bodyCell} text-right tabular-nums`}>{formatCostPrecise(r.customerChargeUsd)}</td>
+                        <td className={`${bodyCell} text-right tabular-nums whitespace-nowrap`}>{formatCostPrecise(r.customerChargeUsd)}</td>
                       </tr>
                     ))}
                   </tbody>

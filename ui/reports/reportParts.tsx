@@ -66,13 +66,17 @@ export function PeriodSelect(props: { label: string; value: ReportPeriod; onChan
   return (
     <label className="flex items-center gap-2 text-sm">
       <span className={muted}>{props.label}</span>
-      <select
-        value={props.value}
-        onChange={(e) => props.onChange(e.target.value as ReportPeriod)}
-        className="rounded-lg border border-vanto-light-border bg-vanto-light-bg px-3 py-2 text-sm dark:border-vanto-dark-border dark:bg-vanto-dark-bg"
-      >
-        {PERIODS.map((p) => <option key={p} value={p}>{props.labels[p]}</option>)}
-      </select>
+      <span className="relative">
+        {/* The native look ignores the dark theme's colours. */}
+        <select
+          value={props.value}
+          onChange={(e) => props.onChange(e.target.value as ReportPeriod)}
+          className="cursor-pointer appearance-none rounded-lg border border-vanto-light-border bg-vanto-light-bg py-2 pr-8 pl-3 text-sm text-vanto-light-text dark:border-vanto-dark-border dark:bg-vanto-dark-bg dark:text-vanto-dark-text"
+        >
+          {PERIODS.map((p) => <option key={p} value={p}>{props.labels[p]}</option>)}
+        </select>
+        <span aria-hidden className={`pointer-events-none absolute top-1/2 right-3 -translate-y-1/2 text-xs ${muted}`}>▾</span>
+      </span>
     </label>
   );
 }
