@@ -79,6 +79,23 @@ describe('the climate report', () => {
   });
 });
 
+describe('a climate report whose rows run long', () => {
+  it('starts the methodology on a new page and numbers both pages', () => {
+    const wordy = (k: string) => (k.startsWith('reports.klima.') && ['energy', 'co2', 'water'].some((m) => k.endsWith(`.${m}`)) ? `${en(k)} ${'lang forklaring '.repeat(40)}` : en(k));
+    const file = save(buildClimatePdf(user, wordy, {
+      periodLabel: 'This month',
+      tokensUsed: 1,
+      requestCount: 1,
+      environment: { energyKwh: 1, co2Kg: 1, waterLiters: 1, gpuHours: 1, datacenterAreaM2: 1 },
+    }, now));
+    const page = (n: number) => run('pdftotext', '-layout', '-f', String(n), '-l', String(n), file, '-');
+    expect(page(1)).not.toContain('METHODOLOGY');
+    expect(page(1)).toContain('Page 1 of 2');
+    expect(page(2)).toContain('METHODOLOGY');
+    expect(page(2)).toContain('Page 2 of 2');
+  });
+});
+
 describe('the usage report', () => {
   const rows = Array.from({ length: 40 }, (_, i) => ({
     date: `2026-11-${String((i % 30) + 1).padStart(2, '0')}`,
