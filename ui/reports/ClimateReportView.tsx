@@ -8,8 +8,9 @@ import { ENVIRONMENT_ROWS, type ClimateFigures } from './figures';
 import {
   bodyCell,
   ErrorLine,
-  ExportButton,
+  PdfExport,
   ExportStatus,
+  FigureCard,
   muted,
   panel,
   PeriodSelect,
@@ -52,7 +53,7 @@ export function ClimateReportView() {
     <ReportPage title={t('reports.klima.viewTitle')} intro={t('reports.klima.description')}>
       <div className="flex flex-wrap items-center gap-3">
         <PeriodSelect label={t('reports.klima.period')} value={period} onChange={setPeriod} labels={labels} />
-        <ExportButton label={t('reports.klima.generatePdf')} runningLabel={t('reports.klima.generating')} running={exporter.running} disabled={!figures} onClick={generate} />
+        <PdfExport state={exporter} disabled={!figures} onClick={generate} />
       </div>
       <ExportStatus state={exporter} savedLabel={t('reports.klima.savedTo')} />
       {error && <ErrorLine text={error} />}
@@ -62,8 +63,8 @@ export function ClimateReportView() {
           <section>
             <SectionTitle>{t('reports.klima.summary')}</SectionTitle>
             <div className="grid grid-cols-1 gap-3 sm:grid-cols-2">
-              <Figure label={t('reports.klima.tokensUsed')} value={formatInt(figures.tokensUsed, 'nb-NO')} />
-              <Figure label={t('reports.klima.requestCount')} value={formatInt(figures.requestCount, 'nb-NO')} />
+              <FigureCard label={t('reports.klima.tokensUsed')} value={formatInt(figures.tokensUsed, 'nb-NO')} />
+              <FigureCard label={t('reports.klima.requestCount')} value={formatInt(figures.requestCount, 'nb-NO')} />
             </div>
           </section>
           <section>
@@ -94,12 +95,4 @@ export function ClimateReportView() {
   );
 }
 
-function Figure({ label, value }: { label: string; value: string }) {
-  return (
-    <div className={`${panel} p-4`}>
-      <div className={`text-xs ${muted}`}>{label}</div>
-      <div className="mt-1 text-2xl font-semibold tabular-nums">{value}</div>
-    </div>
-  );
-}
 

@@ -4,7 +4,7 @@ import { PDF_FILTER, useExport } from './exportFile';
 import { MODEL_HEADS } from './figures';
 import { loadModelRows } from './localFigures';
 import { formatInt, formatPercent1, numberLocale } from './numbers';
-import { bodyCell, ErrorLine, ExportButton, ExportStatus, headCell, muted, panel, ReportPage, Spinner, tableClass, useLocalRead, useReportUser } from './reportParts';
+import { bodyCell, ErrorLine, PdfExport, ExportStatus, headCell, muted, panel, ReportPage, Spinner, tableClass, useLocalRead, useReportUser } from './reportParts';
 
 export function ModelDistributionView() {
   const { t, language } = useI18n();
@@ -28,7 +28,7 @@ export function ModelDistributionView() {
   return (
     <ReportPage title={t('reports.models.viewTitle')} intro={t('reports.models.intro')}>
       <div className="flex flex-wrap items-center gap-3">
-        <ExportButton label={t('reports.klima.generatePdf')} runningLabel={t('reports.klima.generating')} running={exporter.running} disabled={!rows?.length} onClick={generate} />
+        <PdfExport state={exporter} disabled={!rows?.length} onClick={generate} />
       </div>
       <ExportStatus state={exporter} savedLabel={t('reports.klima.savedTo')} />
       {error && <ErrorLine text={error} />}

@@ -6,7 +6,7 @@ import { compressionCard, formatFixed, formatInt, numberLocale } from './numbers
 import {
   bodyCell,
   ErrorLine,
-  ExportButton,
+  PdfExport,
   ExportStatus,
   FigureCard,
   headCell,
@@ -42,7 +42,7 @@ export function OrvexReportView() {
   return (
     <ReportPage title={t('reports.orvex.viewTitle')} intro={t('reports.orvex.description')}>
       <div className="flex flex-wrap items-center gap-3">
-        <ExportButton label={t('reports.klima.generatePdf')} runningLabel={t('reports.klima.generating')} running={exporter.running} disabled={!saved} onClick={generate} />
+        <PdfExport state={exporter} disabled={!saved} onClick={generate} />
       </div>
       <ExportStatus state={exporter} savedLabel={t('reports.klima.savedTo')} />
       {error && <ErrorLine text={error} />}

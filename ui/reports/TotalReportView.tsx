@@ -8,7 +8,7 @@ import { perRequest, type UsageFigures } from './figures';
 import {
   bodyCell,
   ErrorLine,
-  ExportButton,
+  PdfExport,
   ExportStatus,
   FigureCard,
   headCell,
@@ -64,7 +64,7 @@ export function TotalReportView() {
     <ReportPage title={t('reports.total.viewTitle')} intro={t('reports.total.description')}>
       <div className="flex flex-wrap items-center gap-3">
         <PeriodSelect label={t('reports.total.period')} value={period} onChange={setPeriod} labels={labels} />
-        <ExportButton label={t('reports.klima.generatePdf')} runningLabel={t('reports.klima.generating')} running={exporter.running} disabled={!figures} onClick={generate} />
+        <PdfExport state={exporter} disabled={!figures} onClick={generate} />
       </div>
       <ExportStatus state={exporter} savedLabel={t('reports.klima.savedTo')} />
       {error && <ErrorLine text={error} />}

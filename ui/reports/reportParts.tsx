@@ -3,6 +3,7 @@ import { useCallback, useEffect, useState, type ReactNode } from 'react';
 import { getDashboardSnapshot, type DashboardSnapshot } from '../data/billing/dashboardSnapshot';
 import { useSettingsStore } from '../data/settings/settingsStore';
 import { useManualRefresh } from '../shared/display/refreshCadence';
+import { useI18n } from '../shared/i18n/i18n';
 import { errorMessage, type ExportState } from './exportFile';
 import type { ReportPeriod } from './esrs';
 
@@ -44,6 +45,20 @@ export function ExportButton(props: { label: string; runningLabel?: string; runn
     <button type="button" className={primaryButton} disabled={props.running || props.disabled} onClick={props.onClick}>
       {props.running && props.runningLabel ? <Spinner label={props.runningLabel} /> : props.label}
     </button>
+  );
+}
+
+/** The generate button of a PDF report with its success or failure line. */
+export function PdfExport(props: { state: ExportState; disabled: boolean; onClick: () => void }) {
+  const { t } = useI18n();
+  return (
+    <ExportButton
+      label={t('reports.klima.generatePdf')}
+      runningLabel={t('reports.klima.generating')}
+      running={props.state.running}
+      disabled={props.disabled}
+      onClick={props.onClick}
+    />
   );
 }
 
