@@ -5,6 +5,7 @@ import { CSV_FILTER, useExport } from './exportFile';
 import { auditLogCsv } from './logCsv';
 import { logTime } from './logTime';
 import { numberLocale } from './numbers';
+import { VirtualRows } from './VirtualRows';
 import { bodyCell, ErrorLine, ExportButton, ExportStatus, headCell, muted, panel, ReportPage, Spinner, tableClass, useLocalRead } from './reportParts';
 
 const CATEGORY_TONE: Record<string, string> = {
@@ -59,16 +60,20 @@ export function AuditLogView() {
                 <th className={headCell}>{t('logs.audit.details')}</th>
               </tr>
             </thead>
-            <tbody>
-              {rows.map((r) => (
-                <tr key={r.id}>
+            <VirtualRows
+              rows={rows}
+              rowKey={(r) => r.id}
+              estimate={37}
+              columns={4}
+              render={(r, rowProps) => (
+                <tr {...rowProps}>
                   <td className={`${bodyCell} whitespace-nowrap`}>{logTime(r.ts, locale, true)}</td>
                   <td className={`${bodyCell} ${CATEGORY_TONE[r.category] ?? ''}`}>{categoryLabel(language, r.category)}</td>
                   <td className={`${bodyCell} font-mono text-xs`}>{r.action}</td>
                   <td className={`${bodyCell} break-all`}>{r.details || '—'}</td>
                 </tr>
-              ))}
-            </tbody>
+              )}
+            />
           </table>
         </div>
       )}

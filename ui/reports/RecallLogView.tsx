@@ -4,6 +4,7 @@ import { recallLogCsv } from './logCsv';
 import { loadRecallLog } from './logData';
 import { logTime } from './logTime';
 import { formatInt, numberLocale } from './numbers';
+import { VirtualRows } from './VirtualRows';
 import { bodyCell, ErrorLine, ExportButton, ExportStatus, headCell, muted, panel, ReportPage, Spinner, tableClass, useLocalRead } from './reportParts';
 
 export function RecallLogView() {
@@ -43,9 +44,13 @@ export function RecallLogView() {
                 <th className={`${headCell} w-1/3`}>{t('logs.recall.keywords')}</th>
               </tr>
             </thead>
-            <tbody>
-              {rows.map((r, i) => (
-                <tr key={`${r.ts}-${i}`}>
+            <VirtualRows
+              rows={rows}
+              rowKey={(r, i) => `${r.ts}-${i}`}
+              estimate={53}
+              columns={4}
+              render={(r, rowProps) => (
+                <tr {...rowProps}>
                   <td className={`${bodyCell} whitespace-nowrap`}>{logTime(r.ts, locale)}</td>
                   <td className={bodyCell}>
                     <div className="truncate font-medium">{r.title ?? '—'}</div>
@@ -62,8 +67,8 @@ export function RecallLogView() {
                     )}
                   </td>
                 </tr>
-              ))}
-            </tbody>
+              )}
+            />
           </table>
         </div>
       )}

@@ -5,6 +5,7 @@ import { requestLogCsv } from './logCsv';
 import { loadRequestLog } from './logData';
 import { logTime } from './logTime';
 import { formatInt, numberLocale } from './numbers';
+import { VirtualRows } from './VirtualRows';
 import { bodyCell, ErrorLine, ExportButton, ExportStatus, headCell, muted, panel, ReportPage, Spinner, tableClass, useLocalRead } from './reportParts';
 
 export function RequestLogView() {
@@ -46,17 +47,21 @@ export function RequestLogView() {
                 <th className={`${headCell} text-right`}>{t('logs.requests.cost')}</th>
               </tr>
             </thead>
-            <tbody>
-              {rows.map((r, i) => (
-                <tr key={`${r.ts}-${i}`}>
+            <VirtualRows
+              rows={rows}
+              rowKey={(r, i) => `${r.ts}-${i}`}
+              estimate={37}
+              columns={5}
+              render={(r, rowProps) => (
+                <tr {...rowProps}>
                   <td className={`${bodyCell} whitespace-nowrap`}>{logTime(r.ts, locale)}</td>
                   <td className={`${bodyCell} font-mono text-xs break-all`}>{r.model}</td>
                   <td className={`${bodyCell} text-right tabular-nums whitespace-nowrap`}>{formatInt(r.tokensIn, locale)} / {formatInt(r.tokensOut, locale)}</td>
                   <td className={`${bodyCell} text-right tabular-nums ${r.recall ? 'text-vanto-accent' : ''}`}>{r.recall ? formatInt(r.recall, locale) : '—'}</td>
                   <td className={`${bodyCell} text-right tabular-nums whitespace-nowrap`}>{formatCostPrecise(r.costUsd)}</td>
                 </tr>
-              ))}
-            </tbody>
+              )}
+            />
           </table>
         </div>
       )}

@@ -140,4 +140,21 @@ describe('the local reports and logs', () => {
     expect(screen.queryByText(/Saved to/)).toBeNull();
     await waitFor(() => expect(auditRows()).toContainEqual({ category: 'export', action: 'export.csv.audit', details: 'rows=2' }));
   });
+
+  it('reads at most 2000 events, renders only those near the view and exports all it read', async () => {
+    const insert = data.sqlite.raw.prepare('INSERT INTO audit_log (id, user_id, category, action, details, ts) VALUES (?, ?, ?, ?, ?, ?)');
+    data.sqlite.raw.transaction(() => {
+      for (let i = 0; i < 2001; i++) insert.run(`e${i}`, 'u1', 'data', `data.row.${i}`, null, new Date(Date.UTC(2026, 0, 1, 0, 0, i)).toISOString());
+    })();
+    chosenPath = '/tmp/audit.csv';
+    show(<AuditLogView />);
+    expect(await screen.findByText('data.row.2000')).toBeInTheDocument();
+    expect(screen.getAllByRole('row').length).toBeLessThan(100);
+    fireEvent.click(screen.getByRole('button', { name: 'Export CSV' }));
+    await waitFor(() => expect(data.host.callsOf('write_text_file')).toHaveLength(1));
+    const lines = (data.host.callsOf('write_text_file')[0] as { contents: string }).contents.split('\n');
+    expect(lines).toHaveLength(2001);
+    expect(lines[2000]).toContain('data.row.1,');
+    await waitFor(() => expect(auditRows()).toContainEqual({ category: 'export', action: 'export.csv.audit', details: 'rows=2000' }));
+  });
 });
