@@ -179,6 +179,30 @@ describe('reports and logs', () => {
     assert.ok(stdout.includes(`"'=HYPERLINK(""x"")",2,"alpha; beta"`), stdout);
   });
 
+  test('the request log renders only the rows near the view and reaches its 500th row by scrolling', async () => {
+    assert.equal(
+      await session.executeAsync(
+        `const done = arguments[arguments.length - 1];
+         (async () => {
+           const db = await window.__TVK_BRIDGE__.getDb();
+           const [{ value: user }] = await db.select("SELECT value FROM settings WHERE key = 'USER_ID'");
+           for (let i = 0; i < 600; i++) {
+             await db.execute("INSERT INTO messages (id, conv_id, role, content, ts, user_id, model_used) VALUES ($1, 'rep-c1', 'assistant', 'bulk', $2, $3, 'bulk-model')",
+               ['rep-bulk-' + i, new Date(Date.UTC(2026, 0, 1, 0, i)).toISOString(), user]);
+           }
+         })().then(() => done(null), (e) => done(String(e)));`,
+      ),
+      null,
+    );
+    await go(session, '/logs/requests');
+    await shown(session, 'bulk-model');
+    const rendered = () => session.execute(`return [...document.querySelectorAll('tbody tr[data-index]')].map((r) => Number(r.dataset.index))`);
+    assert.ok((await rendered()).length < 120, `rendered ${(await rendered()).length} rows`);
+    await session.execute(`const s = document.querySelector('tbody').closest('.overflow-auto'); s.scrollTop = s.scrollHeight;`);
+    await waitFor('the last row', async () => Math.max(...(await rendered())) === 499);
+    assert.ok((await rendered()).length < 120);
+  });
+
   // For looking at the pages, not for checking them: only with TVK_E2E_SHOTS.
   test('pictures of every page in both languages and themes, full screen and 900x600', { skip: !process.env.TVK_E2E_SHOTS, timeout: 300000 }, async () => {
     const pages = ['/reports/klima', '/reports/total', '/reports/models', '/reports/orvex', '/reports/compliance', '/logs', '/logs/requests', '/logs/audit', '/logs/recall'];

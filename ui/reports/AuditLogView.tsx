@@ -50,7 +50,7 @@ export function AuditLogView() {
       {!rows && !error && <Spinner />}
       {rows && rows.length === 0 && <p className={`text-sm ${muted}`}>{t('logs.audit.empty')}</p>}
       {rows && rows.length > 0 && (
-        <div className={`${panel} overflow-x-auto`}>
+        <div className={`${panel} overflow-hidden`}>
           <table className={tableClass}>
             <thead>
               <tr>

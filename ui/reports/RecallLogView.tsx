@@ -34,7 +34,7 @@ export function RecallLogView() {
       {!rows && !error && <Spinner />}
       {rows && rows.length === 0 && <p className={`text-sm ${muted}`}>{t('logs.recall.empty')}</p>}
       {rows && rows.length > 0 && (
-        <div className={`${panel} overflow-x-auto`}>
+        <div className={`${panel} overflow-hidden`}>
           <table className={`${tableClass} table-fixed`}>
             <thead>
               <tr>

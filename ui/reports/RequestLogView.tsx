@@ -36,7 +36,7 @@ export function RequestLogView() {
       {!rows && !error && <Spinner />}
       {rows && rows.length === 0 && <p className={`text-sm ${muted}`}>{t('logs.requests.empty')}</p>}
       {rows && rows.length > 0 && (
-        <div className={`${panel} overflow-x-auto`}>
+        <div className={`${panel} overflow-hidden`}>
           <table className={tableClass}>
             <thead>
               <tr>

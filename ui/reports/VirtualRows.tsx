@@ -1,5 +1,7 @@
 // Table bodies of the logs render only the rows near the view: a log holds
-// up to 2,000 rows and scrolls inside the page's own scroll area.
+// up to 2,000 rows and scrolls inside the page's own scroll area. The table's
+// own boxes must not scroll (a sideways-scrolling box computes overflow-y
+// "auto" as well, and would be taken for the scroll area).
 import { measureElement, observeElementRect, useVirtualizer } from '@tanstack/react-virtual';
 import { Fragment, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 
@@ -28,13 +30,15 @@ export function VirtualRows<T>(props: {
   const body = useRef<HTMLTableSectionElement>(null);
   const [scroller, setScroller] = useState<HTMLElement | null>(null);
   const [margin, setMargin] = useState(0);
+  // The rows above the table (a status line, say) can change: measured after every render.
   useLayoutEffect(() => {
     const el = body.current;
     if (!el) return;
     const parent = scrollParent(el);
-    setScroller(parent);
-    setMargin(el.getBoundingClientRect().top - parent.getBoundingClientRect().top + parent.scrollTop);
-  }, []);
+    const offset = el.getBoundingClientRect().top - parent.getBoundingClientRect().top + parent.scrollTop;
+    if (parent !== scroller) setScroller(parent);
+    if (Math.abs(offset - margin) > 0.5) setMargin(offset);
+  });
   const { rows, rowKey } = props;
   const virtualizer = useVirtualizer({
     count: rows.length,
