@@ -128,6 +128,11 @@ export function dataTable(doc: jsPDF, y: number, t: DataTable): number {
     };
   });
   return drawTable(doc, {
+    didParseCell: (data) => {
+      safeCells(data);
+      // Column styles reach the body only; number heads line up with their figures.
+      if (data.section === 'head' && t.numeric.includes(data.column.index)) data.cell.styles.halign = 'right';
+    },
     startY: y,
     theme: 'striped',
     head: [t.head],
