@@ -324,6 +324,11 @@ export function writeTextFile(path: string, contents: string): Promise<void> {
   return invoke('write_text_file', { path, contents });
 }
 
+/** Writes a binary file, replacing it; the folder must exist. */
+export function writeBinaryFile(path: string, contents: Uint8Array): Promise<void> {
+  return invoke('write_binary_file', { path, contents: Array.from(contents) });
+}
+
 /** Has the host download, verify and stage an installer; resolves once it is staged. */
 export function downloadUpdate(url: string, expectedSha256: string, version: string): Promise<void> {
   return invoke('download_update', { url, expectedSha256, version });

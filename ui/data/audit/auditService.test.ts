@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { getDb } from '../db/database';
 import { installDataHost, type DataHost } from '../../test/dataHost';
-import { logAuditEvent } from './auditService';
+import { listAuditEvents, logAuditEvent } from './auditService';
 
 let data: DataHost;
 
@@ -42,5 +42,20 @@ describe('logAuditEvent', () => {
     data.sqlite.failExecute = (q) => (q.includes('audit_log') ? 'disk I/O error' : null);
     await expect(logAuditEvent('export', 'export.csv.audit', 'rows=1')).resolves.toBeUndefined();
     expect(console.error).toHaveBeenCalledWith('[auditService] logAuditEvent failed:', 'disk I/O error');
+  });
+});
+
+describe('listAuditEvents', () => {
+  it("lists only the current user's events, newest first, up to the limit", async () => {
+    const insert = data.sqlite.raw.prepare('INSERT INTO audit_log (id, user_id, category, action, details, ts) VALUES (?, ?, ?, ?, ?, ?)');
+    insert.run('a', 'u1', 'auth', 'auth.login.success', null, '2026-01-01T10:00:00.000Z');
+    insert.run('b', 'u1', 'export', 'export.pdf.orvex', null, '2026-01-03T10:00:00.000Z');
+    insert.run('c', 'u2', 'auth', 'auth.logout', null, '2026-01-04T10:00:00.000Z');
+    insert.run('d', 'u1', 'auth', 'auth.logout', null, '2026-01-02T10:00:00.000Z');
+    signIn('u1');
+    expect((await listAuditEvents()).map((e) => e.id)).toEqual(['b', 'd', 'a']);
+    expect((await listAuditEvents(2)).map((e) => e.id)).toEqual(['b', 'd']);
+    signIn('');
+    expect(await listAuditEvents()).toEqual([]);
   });
 });

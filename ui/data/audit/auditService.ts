@@ -16,3 +16,22 @@ export async function logAuditEvent(category: string, action: string, details?: 
     console.error('[auditService] logAuditEvent failed:', e);
   }
 }
+
+export interface AuditEvent {
+  id: string;
+  category: string;
+  action: string;
+  details: string | null;
+  ts: string;
+}
+
+/** The current user's events, newest first; empty without a user. */
+export async function listAuditEvents(limit = 1000): Promise<AuditEvent[]> {
+  const userId = await getCurrentUserId();
+  if (!userId) return [];
+  const db = await getDb();
+  return db.select<AuditEvent>(
+    'SELECT id, category, action, details, ts FROM audit_log WHERE user_id = $1 ORDER BY ts DESC LIMIT $2',
+    [userId, limit],
+  );
+}

@@ -6,6 +6,15 @@ import { OnboardingView } from '../../account/OnboardingView';
 import { ChatView } from '../../chat/components/ChatView';
 import { QuickChat } from '../../quickchat/QuickChat';
 import { KnowledgeView } from '../../knowledge/components/KnowledgeView';
+import { AuditLogView } from '../../reports/AuditLogView';
+import { ClimateReportView } from '../../reports/ClimateReportView';
+import { ComplianceReportView } from '../../reports/ComplianceReportView';
+import { LogsHub } from '../../reports/LogsHub';
+import { ModelDistributionView } from '../../reports/ModelDistributionView';
+import { OrvexReportView } from '../../reports/OrvexReportView';
+import { RecallLogView } from '../../reports/RecallLogView';
+import { RequestLogView } from '../../reports/RequestLogView';
+import { TotalReportView } from '../../reports/TotalReportView';
 import { MainLayout } from '../layout/MainLayout';
 import { reloadUserStores } from '../session/userStores';
 import { PlaceholderView } from './PlaceholderView';
@@ -66,15 +75,15 @@ export function AppRoutes() {
         <Route path="/green-ai" element={view('greenAi.title')} />
         <Route path="/knowledge" element={<KnowledgeView />} />
         <Route path="/reports" element={view('reports.hubTitle')} />
-        <Route path="/reports/klima" element={view('reports.klima.viewTitle')} />
-        <Route path="/reports/total" element={view('reports.total.viewTitle')} />
-        <Route path="/reports/models" element={view('reports.models.viewTitle')} />
-        <Route path="/reports/orvex" element={view('reports.orvex.viewTitle')} />
-        <Route path="/reports/compliance" element={view('reports.compliance.viewTitle')} />
-        <Route path="/logs" element={view('logs.hubTitle')} />
-        <Route path="/logs/requests" element={view('logs.requests.viewTitle')} />
-        <Route path="/logs/audit" element={view('logs.audit.viewTitle')} />
-        <Route path="/logs/recall" element={view('logs.recall.viewTitle')} />
+        <Route path="/reports/klima" element={<ClimateReportView />} />
+        <Route path="/reports/total" element={<TotalReportView />} />
+        <Route path="/reports/models" element={<ModelDistributionView />} />
+        <Route path="/reports/orvex" element={<OrvexReportView />} />
+        <Route path="/reports/compliance" element={<ComplianceReportView />} />
+        <Route path="/logs" element={<LogsHub />} />
+        <Route path="/logs/requests" element={<RequestLogView />} />
+        <Route path="/logs/audit" element={<AuditLogView />} />
+        <Route path="/logs/recall" element={<RecallLogView />} />
         <Route path="/help" element={<HelpView />} />
         <Route path="/help/demo" element={<DemoMessagesView useInChat={seedComposer} />} />
       </Route>

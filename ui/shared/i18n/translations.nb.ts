@@ -106,7 +106,7 @@ export const nb: Dictionary = {
       summary: 'Sammendrag',
       breakdown: 'Per måltall',
       methodology: 'Metode',
-      methodologyText: 'Anslagene bygger på omtrent 1 kWh energi per million tokens, 480 g CO₂ per kWh med en energieffektivitet (PUE) på 1,5, og vannet som brukes til å kjøle datasentre. Bare tokens spart med ORVEX-komprimering telles med.',
+      methodologyText: 'Anslagene bygger på omtrent 1 kWh energi per million tokens, 480 g CO₂ per kWh med en energieffektivitet (PUE) på 1,5, og 4,62 L vann per kWh fra en publisert studie av vannforbruket i datasentre. Tallene summeres av Quorlans kontotjeneste.',
       poweredBy: 'Laget med Vanto Desktop Command',
       pageLabel: 'Side',
       of: 'av',
@@ -223,7 +223,7 @@ export const nb: Dictionary = {
       empty: 'Ingen revisjonshendelser ennå',
       exportCsv: 'Eksporter CSV',
       categories: {
-        auth: 'Innlogging',
+        auth: 'Autentisering',
         export: 'Eksport',
         settings: 'Innstillinger',
         data: 'Data',
