@@ -84,11 +84,11 @@ export const ARTICLES_EN: ArticleTexts = [
   ],
   [
     'Uploading documents',
-    'The knowledge base keeps reference texts on your computer. To add one, open Knowledge base in the sidebar and choose how:\n\n• Web address: paste an address and the page\'s text is fetched and stored.\n• Bookmarks: pick a page from your browser\'s bookmarks.\n• Files: choose one or more text, Markdown, JSON, CSV, log or PDF files. A PDF is stored as its text.\n\nDocuments are stored in the app\'s local database, for your user only. They are never uploaded on their own.',
+    'The knowledge base keeps reference texts on your computer. To add one, open Knowledge Base in the sidebar and choose how:\n\n• Web address: paste an address and the page\'s text is fetched and stored.\n• Bookmarks: pick a page from your browser\'s bookmarks.\n• Files: choose one or more text, Markdown, JSON, CSV, log or PDF files. A PDF is stored as its text.\n\nDocuments are stored in the app\'s local database, for your user only. They are never uploaded on their own.',
   ],
   [
     'Pinning documents as context',
-    'A pinned document is sent along with every chat message, so the model can answer from it.\n\n1. Open Knowledge base.\n2. Press the pin of a document. Pinned documents are marked.\n3. Chat as usual; the pinned text goes with each message as extra context.\n\nPinned documents are joined newest first, up to 200,000 characters. What does not fit is cut off, and the app says so in the context. Pinned text costs tokens on every message, so unpin documents the conversation no longer needs.',
+    'A pinned document is sent along with every chat message, so the model can answer from it.\n\n1. Open Knowledge Base.\n2. Press the pin of a document. Pinned documents are marked.\n3. Chat as usual; the pinned text goes with each message as extra context.\n\nPinned documents are joined newest first, up to 200,000 characters. What does not fit is cut off, and the app says so in the context. Pinned text costs tokens on every message, so unpin documents the conversation no longer needs.',
   ],
   [
     'Scalability testing',
