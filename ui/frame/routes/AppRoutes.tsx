@@ -4,8 +4,11 @@ import { useSettingsStore } from '../../data/settings/settingsStore';
 import { GetStartedView } from '../../account/GetStartedView';
 import { OnboardingView } from '../../account/OnboardingView';
 import { ChatView } from '../../chat/components/ChatView';
+import { DashboardView } from '../../dashboard/DashboardView';
+import { ReportsHub } from '../../dashboard/ReportsHub';
 import { MainLayout } from '../layout/MainLayout';
 import { reloadUserStores } from '../session/userStores';
+import { AnalyticsRoute, CreditBalanceRoute, GreenAiRoute } from './dashboardRoutes';
 import { PlaceholderView } from './PlaceholderView';
 
 const view = (titleKey: string) => <PlaceholderView titleKey={titleKey} />;
@@ -44,19 +47,19 @@ export function AppRoutes() {
       <Route path="/quickchat" element={view('quickchat.title')} />
       <Route element={<FrameGuard />}>
         <Route path="/chat" element={<ChatView />} />
-        <Route path="/dashboard" element={view('dashboard.title')} />
+        <Route path="/dashboard" element={<DashboardView />} />
         <Route path="/lab" element={view('lab.title')} />
-        <Route path="/analytics" element={view('analytics.title')} />
+        <Route path="/analytics" element={<AnalyticsRoute />} />
         <Route path="/savings" element={<Navigate to="/dashboard" replace />} />
         <Route path="/settings" element={view('settings.title')} />
         <Route path="/settings/providers" element={view('providers.title')} />
         <Route path="/settings/providers/:slug" element={view('providers.title')} />
         <Route path="/my-api-keys" element={view('myApiKeys.title')} />
         <Route path="/profile" element={view('profile.title')} />
-        <Route path="/credit-balance" element={view('creditBalancePage.title')} />
-        <Route path="/green-ai" element={view('greenAi.title')} />
+        <Route path="/credit-balance" element={<CreditBalanceRoute />} />
+        <Route path="/green-ai" element={<GreenAiRoute />} />
         <Route path="/knowledge" element={view('knowledge.title')} />
-        <Route path="/reports" element={view('reports.hubTitle')} />
+        <Route path="/reports" element={<ReportsHub />} />
         <Route path="/reports/klima" element={view('reports.klima.viewTitle')} />
         <Route path="/reports/total" element={view('reports.total.viewTitle')} />
         <Route path="/reports/models" element={view('reports.models.viewTitle')} />
