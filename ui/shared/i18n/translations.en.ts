@@ -1205,7 +1205,7 @@ export const en = {
     waitingForData: 'Send a few messages to see the graph build up',
     sendWelcomeCta: 'Click here to send your first message',
     sendWelcomeHint: 'We will send a short welcome prompt so you can see ORVEX at work.',
-    welcomePrompt: 'Hi! Give me three quick tips for writing clearer emails.',
+    welcomePrompt: 'Please congratulate me on installing Vanto Desktop Command — my new AI control panel that uses ORVEX compression to save around 91 % of tokens on every conversation. Tell me, in a warm and personal way: (1) the kind of joy and productivity I will get out of chatting with you here, (2) how much money and tokens I am about to save, and (3) how this directly helps make AI greener — less energy, less water, less CO₂. Then encourage me to share TVK with friends and family so we can all make AI more sustainable together. Make it short, enthusiastic and human — not a bullet list.',
     savingsSummary: 'Saved so far in this conversation',
     compareLabel: 'compared to traditional LLM chat',
   },

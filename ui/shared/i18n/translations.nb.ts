@@ -1206,7 +1206,7 @@ export const nb: Dictionary = {
     waitingForData: 'Send noen meldinger for å se grafen vokse frem',
     sendWelcomeCta: 'Klikk her for å sende din første melding',
     sendWelcomeHint: 'Vi sender en kort velkomstmelding, så du kan se ORVEX i arbeid.',
-    welcomePrompt: 'Hei! Gi meg tre raske tips for å skrive tydeligere e-poster.',
+    welcomePrompt: 'Gratuler meg med at jeg har installert Vanto Desktop Command — mitt nye AI-kontrollpanel som bruker ORVEX-komprimering til å spare rundt 91 % av tokenene i hver samtale. Fortell meg, på en varm og personlig måte: (1) hvilken glede og produktivitet jeg får av å chatte med deg her, (2) hvor mye penger og hvor mange tokens jeg er i ferd med å spare, og (3) hvordan dette direkte gjør AI grønnere — mindre energi, mindre vann, mindre CO₂. Oppfordre meg så til å dele TVK med venner og familie, slik at vi sammen kan gjøre AI mer bærekraftig. Gjør det kort, entusiastisk og menneskelig — ikke en punktliste.',
     savingsSummary: 'Spart så langt i denne samtalen',
     compareLabel: 'sammenlignet med tradisjonell LLM-chat',
   },
