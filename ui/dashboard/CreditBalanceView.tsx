@@ -9,7 +9,7 @@ import { getBillingHistory, type UsageHistory } from '../data/billing/usageHisto
 import { useSettingsStore } from '../data/settings/settingsStore';
 import { openQuorlanUserLink, QUORLAN_PATHS } from '../data/settings/siteLinks';
 import { useCurrency } from '../shared/display/currency';
-import { useRefreshCadence } from '../shared/display/refreshCadence';
+import { useManualRefresh, useRefreshCadence } from '../shared/display/refreshCadence';
 import { fill, useI18n } from '../shared/i18n/i18n';
 import type { ChatFigures } from './chatFigures';
 import { muted, Notice, panel, primaryButton, secondaryButton } from './cards';
@@ -90,6 +90,7 @@ export function CreditBalanceView({ chat, refund, autoTopup, splitExplainer }: {
   }, [loadHistory]);
 
   useRefreshCadence(s.cadence, () => void loadHistory());
+  useManualRefresh(loadHistory);
 
   const refresh = async () => {
     setBusy(true);

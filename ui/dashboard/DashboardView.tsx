@@ -151,7 +151,7 @@ export function DashboardView() {
                     formatter={(v) => [`${Number(v).toFixed(8)} USD`, t('dashboard.txCharge')]}
                     contentStyle={{ background: 'var(--color-vanto-dark-surface)', border: 'none', color: 'var(--color-vanto-dark-text)' }}
                   />
-                  <Bar dataKey="charge" fill="#3fb950" radius={[2, 2, 0, 0]} isAnimationActive={false} />
+                  <Bar dataKey="charge" fill="#3fb950" radius={[2, 2, 0, 0]} maxBarSize={40} isAnimationActive={false} />
                 </BarChart>
               </ResponsiveContainer>
             </div>
