@@ -195,7 +195,7 @@ function GreenAiPage({ chat, formulas, splitExplainer }: { chat: ChatFigures; fo
               key={i}
               title={t(i < servers ? 'greenAi.serverSaved' : 'greenAi.serverNeeded')}
               data-saved={i < servers}
-              className={`h-6 w-6 rounded ${i < servers ? 'bg-vanto-success' : 'bg-vanto-light-border dark:bg-vanto-dark-border'}`}
+              className={`h-6 w-6 rounded ${i < servers ? 'bg-vanto-success' : 'bg-vanto-light-border dark:bg-vanto-dark-muted/25'}`}
             />
           ))}
         </div>

@@ -34,7 +34,9 @@ export function ScalingProofChart({ chat }: { chat: ChatFigures }) {
           <WelcomeCta chat={chat} />
         </div>
       ) : (
-        <div className="mt-3 h-[240px]">
+        <div className="mt-3">
+          {/* Above the chart, not along its axis: a long label would not fit the plot's height. */}
+          <p className={`text-xs ${muted}`}>{t('scalingProof.memoryAxis')}</p>
           <ResponsiveContainer width="100%" height={240}>
             <LineChart data={proof.rows} margin={{ top: 16, right: 16, bottom: 16, left: 8 }}>
               <CartesianGrid strokeDasharray="3 3" stroke="currentColor" strokeOpacity={0.15} />
@@ -50,8 +52,7 @@ export function ScalingProofChart({ chat }: { chat: ChatFigures }) {
                 stroke="currentColor"
                 strokeOpacity={0.4}
                 tickFormatter={memoryTick}
-                width={64}
-                label={{ value: t('scalingProof.memoryAxis'), angle: -90, position: 'insideLeft', offset: 4, fontSize: 11, fill: 'currentColor', style: { textAnchor: 'middle' } }}
+                width={48}
               />
               <Tooltip contentStyle={{ background: 'var(--color-vanto-dark-surface)', border: 'none', color: 'var(--color-vanto-dark-text)' }} />
               <Legend verticalAlign="top" height={24} wrapperStyle={{ fontSize: 12 }} />
