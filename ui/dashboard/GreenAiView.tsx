@@ -64,15 +64,10 @@ function GreenAiPage({ chat, formulas, splitExplainer }: { chat: ChatFigures; fo
   const active = personalActive
     ? { co2: personal.co2Kg, kwh: personal.kwh, water: personal.waterL, trees: personal.treeYears }
     : { co2: scale.co2Kg, kwh: scale.kwh, water: scale.waterL, trees: scale.trees };
-  const co2 = useCountUp(active.co2);
-  const kwh = useCountUp(active.kwh);
-  const water = useCountUp(active.water);
-  const trees = useCountUp(active.trees);
   const eq = equivalents(active.co2, active.kwh, active.water);
   const pct = compressionPercent(formulas);
   const servers = savedServers(scale, formulas);
   const int = (v: number) => formatInt(v, locale);
-  const hero = heroCo2(co2, locale);
   const tiles = personalTiles(personal, locale);
   const withKwh = scale.withoutKwh - scale.kwh;
 
@@ -117,8 +112,18 @@ function GreenAiPage({ chat, formulas, splitExplainer }: { chat: ChatFigures; fo
           <>
             <p className="mt-2 text-base">{t(personalActive ? 'greenAi.heroValuePrefixSaved' : 'greenAi.heroValuePrefixScale')}</p>
             <p className="mt-1 text-4xl font-bold tabular-nums sm:text-5xl" data-testid="hero-co2">
-              {hero.value}
-              {!hero.grams && <span className="ml-2 text-xl font-semibold">{t('greenAi.heroValueUnit')}</span>}
+              <CountUp
+                target={active.co2}
+                render={(kg) => {
+                  const hero = heroCo2(kg, locale);
+                  return (
+                    <>
+                      {hero.value}
+                      {!hero.grams && <span className="ml-2 text-xl font-semibold">{t('greenAi.heroValueUnit')}</span>}
+                    </>
+                  );
+                }}
+              />
             </p>
             <p className="mt-1 text-sm opacity-90">{t(personalActive ? 'greenAi.heroSub' : 'greenAi.heroSubScale')}</p>
             <div className="mt-4 flex flex-wrap gap-2 text-sm">
@@ -157,10 +162,10 @@ function GreenAiPage({ chat, formulas, splitExplainer }: { chat: ChatFigures; fo
 
       <h2 className="mt-6 text-lg font-semibold">{t(personalActive ? 'greenAi.personalTitle' : 'greenAi.annualTitle')}</h2>
       <div className="mt-3 grid grid-cols-2 gap-3 lg:grid-cols-4" data-testid="impact-tiles">
-        <ImpactTile icon={<LeafIcon className="h-5 w-5" />} label={t('greenAi.trees')} value={treesText(trees, locale, formatInt)} note={t('greenAi.treesNote')} />
-        <ImpactTile icon={<DropIcon className="h-5 w-5" />} label={t('greenAi.water')} {...unitParts(water, 'L')} note={t('greenAi.waterNote')} />
-        <ImpactTile icon={<CloudIcon className="h-5 w-5" />} label={t('greenAi.co2')} {...unitParts(co2, 'kg')} note={t('greenAi.co2Note')} />
-        <ImpactTile icon={<BoltIcon className="h-5 w-5" />} label={t('greenAi.electricity')} {...unitParts(kwh, 'kWh')} note={t('greenAi.electricityNote')} />
+        <ImpactTile icon={<LeafIcon className="h-5 w-5" />} label={t('greenAi.trees')} target={active.trees} show={(v) => ({ value: treesText(v, locale, formatInt) })} note={t('greenAi.treesNote')} />
+        <ImpactTile icon={<DropIcon className="h-5 w-5" />} label={t('greenAi.water')} target={active.water} show={(v) => scaleUnit(v, 'L')} note={t('greenAi.waterNote')} />
+        <ImpactTile icon={<CloudIcon className="h-5 w-5" />} label={t('greenAi.co2')} target={active.co2} show={(v) => scaleUnit(v, 'kg')} note={t('greenAi.co2Note')} />
+        <ImpactTile icon={<BoltIcon className="h-5 w-5" />} label={t('greenAi.electricity')} target={active.kwh} show={(v) => scaleUnit(v, 'kWh')} note={t('greenAi.electricityNote')} />
       </div>
 
       <section className={`${panel} mt-6`}>
@@ -243,8 +248,9 @@ function GreenAiPage({ chat, formulas, splitExplainer }: { chat: ChatFigures; fo
   );
 }
 
-function unitParts(value: number, base: string): { value: string; unit: string } {
-  return scaleUnit(value, base);
+/** Only this small part re-renders on each frame of the count-up, not the page. */
+function CountUp({ target, render }: { target: number; render: (value: number) => ReactNode }) {
+  return <>{render(useCountUp(target))}</>;
 }
 
 function SimulatorSlider({
@@ -288,7 +294,19 @@ function PersonalTile({ label, value }: { label: string; value: string }) {
   );
 }
 
-function ImpactTile({ icon, label, value, unit, note }: { icon: ReactNode; label: string; value: string; unit?: string; note: string }) {
+function ImpactTile({
+  icon,
+  label,
+  target,
+  show,
+  note,
+}: {
+  icon: ReactNode;
+  label: string;
+  target: number;
+  show: (value: number) => { value: string; unit?: string };
+  note: string;
+}) {
   return (
     <div className={panel}>
       <p className="flex items-center gap-2 text-sm font-semibold text-vanto-success">
@@ -296,8 +314,18 @@ function ImpactTile({ icon, label, value, unit, note }: { icon: ReactNode; label
         {label}
       </p>
       <p className="mt-1 break-all text-2xl font-bold tabular-nums">
-        {value}
-        {unit && <span className={`ml-1 text-sm font-normal ${muted}`}>{unit}</span>}
+        <CountUp
+          target={target}
+          render={(v) => {
+            const { value, unit } = show(v);
+            return (
+              <>
+                {value}
+                {unit && <span className={`ml-1 text-sm font-normal ${muted}`}>{unit}</span>}
+              </>
+            );
+          }}
+        />
       </p>
       <p className={`text-xs ${muted}`}>{note}</p>
     </div>
