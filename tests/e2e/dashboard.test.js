@@ -159,6 +159,16 @@ describe('dashboard pages of a signed-in user', () => {
           }
           await session.execute('window.__TVK_BRIDGE__.chatStore.setState({ memoryPoints: [] })');
         }
+        // The climate page of a user whose chats saved tokens.
+        if (page === '/green-ai') {
+          await session.execute('window.__TVK_BRIDGE__.chatStore.setState({ totalTokensSaved: 1234567 })');
+          for (const language of ['en', 'nb']) {
+            await look('light', language);
+            await sleep(1500);
+            await screenshot(`dashboard-green-ai-personal-${size}-${language}`);
+          }
+          await session.execute('window.__TVK_BRIDGE__.chatStore.setState({ totalTokensSaved: 0 })');
+        }
       }
     }
     await look('dark', 'en');
