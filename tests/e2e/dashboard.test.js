@@ -162,6 +162,9 @@ describe('dashboard pages of a signed-in user', () => {
         // The climate page of a user whose chats saved tokens.
         if (page === '/green-ai') {
           await session.execute('window.__TVK_BRIDGE__.chatStore.setState({ totalTokensSaved: 1234567 })');
+          // The page opens in the personal view only when tokens were saved before it opened.
+          await go(session, '/reports');
+          await go(session, '/green-ai');
           for (const language of ['en', 'nb']) {
             await look('light', language);
             await sleep(1500);

@@ -52,10 +52,14 @@ function GreenAiPage({ chat, formulas, splitExplainer }: { chat: ChatFigures; fo
   const navigate = useNavigate();
   const locale = numberLocale(language);
   const saved = chat.totalTokensSaved;
-  const [chosen, setChosen] = useState<Mode>('personal');
+  const [chosen, setChosen] = useState<Mode>(saved > 0 ? 'personal' : 'scale');
   const [requests, setRequests] = useState<number>(SIMULATOR.requestsPerDay.initial);
   const [tokens, setTokens] = useState<number>(SIMULATOR.tokensPerRequest.initial);
   const [methodOpen, setMethodOpen] = useState(false);
+  // With nothing saved the page switches to the projection, and stays there once tokens arrive.
+  useEffect(() => {
+    if (saved <= 0) setChosen('scale');
+  }, [saved]);
   const mode: Mode = saved > 0 ? chosen : 'scale';
   const personalActive = mode === 'personal' && saved > 0;
 
