@@ -76,6 +76,17 @@ const frame = () => new Promise((r) => requestAnimationFrame(() => r(performance
   const slider = document.querySelector('input[type=range]');
   const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
   await frame(); await frame();
+  if (arguments[0] === 'idle') {
+    const idle = [];
+    let at = await frame();
+    const stop = at + 1300;
+    while (at < stop) {
+      const f = await frame();
+      idle.push(f - at);
+      at = f;
+    }
+    return idle;
+  }
   setter.call(slider, slider.value === '500000' ? '20000' : '500000');
   slider.dispatchEvent(new Event('input', { bubbles: true }));
   const gaps = [];
@@ -87,6 +98,21 @@ const frame = () => new Promise((r) => requestAnimationFrame(() => r(performance
     last = f;
   }
   return gaps;
+})().then(reply, (e) => reply('error: ' + e.message));
+`;
+
+// In the page: what one year-long history reply costs before any view sees it.
+const transferScript = `
+const reply = arguments[arguments.length - 1];
+const b = window.__TVK_BRIDGE__;
+(async () => {
+  const token = await b.credentials.getCredential('AUTH_TOKEN');
+  const origin = new URL(b.settingsStore.getState().authUrl).origin;
+  const t0 = performance.now();
+  const res = await b.sendHttpRequest({ url: origin + '/api/usage/history?period=day&from=2020-01-01&to=2030-01-01&limit=500&tz=UTC', method: 'GET', headers: { Authorization: 'Bearer ' + token } });
+  const t1 = performance.now();
+  JSON.parse(res.body);
+  return { bridgeMs: t1 - t0, parseMs: performance.now() - t1, bytes: res.body.length };
 })().then(reply, (e) => reply('error: ' + e.message));
 `;
 
@@ -124,6 +150,13 @@ test('route changes over a year of history', async () => {
   const anchor = await timeRoute('/reports', 'Compliance Export (XBRL)');
   const dashboard = await timeRoute('/dashboard', '7,7M');
   const analytics = await timeRoute('/analytics', 'Last synced');
+  const transfer = [];
+  for (let i = 0; i < RUNS; i++) transfer.push(await session.executeAsync(transferScript));
+  if (typeof transfer[0] !== 'object') throw new Error(String(transfer[0]));
+  console.log(
+    `diagnostic: one history reply (${transfer[0].bytes} characters) takes ${median(transfer.map((x) => x.bridgeMs)).toFixed(0)} ms ` +
+      `over the bridge and ${median(transfer.map((x) => x.parseMs)).toFixed(0)} ms to parse (medians)`,
+  );
   const line = (name, xs) => `${name}: median ${median(xs).toFixed(0)} ms (runs ${xs.map((x) => x.toFixed(0)).join(', ')})`;
   console.log(line('anchor /reports', anchor));
   const verdicts = [];
@@ -138,16 +171,18 @@ test('route changes over a year of history', async () => {
 test('the count-up animation holds the frame rate', async () => {
   await go(session, '/green-ai');
   await new Promise((r) => setTimeout(r, 1500));
+  const idle = [];
+  for (let i = 0; i < RUNS; i++) idle.push(Math.max(...(await session.executeAsync(countUpScript, ['idle']))));
   const worst = [];
   for (let i = 0; i < RUNS; i++) {
-    const gaps = await session.executeAsync(countUpScript);
+    const gaps = await session.executeAsync(countUpScript, ['animate']);
     if (!Array.isArray(gaps)) throw new Error(String(gaps));
     worst.push(Math.max(...gaps));
   }
   const met = Math.max(...worst) <= FRAME_TARGET_MS;
   console.log(
     `count-up: longest frame ${Math.max(...worst).toFixed(1)} ms (per run ${worst.map((x) => x.toFixed(1)).join(', ')}); ` +
-      `anchor: one display frame 16.7 ms; target no frame over ${FRAME_TARGET_MS} ms: ${met ? 'met' : 'not met'}`,
+      `anchor: longest frame of the same page at rest ${Math.max(...idle).toFixed(1)} ms; target no frame over ${FRAME_TARGET_MS} ms: ${met ? 'met' : 'not met'}`,
   );
   assert.ok(met, 'the count-up dropped frames');
 });
