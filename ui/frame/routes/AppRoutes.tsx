@@ -15,8 +15,11 @@ import { OrvexReportView } from '../../reports/OrvexReportView';
 import { RecallLogView } from '../../reports/RecallLogView';
 import { RequestLogView } from '../../reports/RequestLogView';
 import { TotalReportView } from '../../reports/TotalReportView';
+import { DashboardView } from '../../dashboard/DashboardView';
+import { ReportsHub } from '../../dashboard/ReportsHub';
 import { MainLayout } from '../layout/MainLayout';
 import { reloadUserStores } from '../session/userStores';
+import { AnalyticsRoute, CreditBalanceRoute, GreenAiRoute } from './dashboardRoutes';
 import { PlaceholderView } from './PlaceholderView';
 import { quickChatServices } from './quickChatServices';
 import { HelpView } from '../../help/HelpView';
@@ -62,19 +65,19 @@ export function AppRoutes() {
       <Route path="/quickchat" element={<QuickChat services={quickChatServices} />} />
       <Route element={<FrameGuard />}>
         <Route path="/chat" element={<ChatView />} />
-        <Route path="/dashboard" element={view('dashboard.title')} />
+        <Route path="/dashboard" element={<DashboardView />} />
         <Route path="/lab" element={view('lab.title')} />
-        <Route path="/analytics" element={view('analytics.title')} />
+        <Route path="/analytics" element={<AnalyticsRoute />} />
         <Route path="/savings" element={<Navigate to="/dashboard" replace />} />
         <Route path="/settings" element={view('settings.title')} />
         <Route path="/settings/providers" element={view('providers.title')} />
         <Route path="/settings/providers/:slug" element={view('providers.title')} />
         <Route path="/my-api-keys" element={view('myApiKeys.title')} />
         <Route path="/profile" element={view('profile.title')} />
-        <Route path="/credit-balance" element={view('creditBalancePage.title')} />
-        <Route path="/green-ai" element={view('greenAi.title')} />
+        <Route path="/credit-balance" element={<CreditBalanceRoute />} />
+        <Route path="/green-ai" element={<GreenAiRoute />} />
         <Route path="/knowledge" element={<KnowledgeView />} />
-        <Route path="/reports" element={view('reports.hubTitle')} />
+        <Route path="/reports" element={<ReportsHub />} />
         <Route path="/reports/klima" element={<ClimateReportView />} />
         <Route path="/reports/total" element={<TotalReportView />} />
         <Route path="/reports/models" element={<ModelDistributionView />} />
