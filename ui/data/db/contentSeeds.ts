@@ -1,7 +1,7 @@
-// Seeding of the help centre and the lab catalogue. Their content arrives
-// with the help-centre and lab work; until then there is nothing to seed.
+// Seeding of the help centre and the lab catalogue. The help content arrives
+// with the help-centre work; until then there is nothing to seed there.
 import type { Database } from './database';
 
-export async function seedHelpContent(_db: Database): Promise<void> {}
+export { seedLabTestDefinitions } from './labDefinitions';
 
-export async function seedLabTestDefinitions(_db: Database): Promise<void> {}
+export async function seedHelpContent(_db: Database): Promise<void> {}

@@ -4,6 +4,7 @@ import { useSettingsStore } from '../../data/settings/settingsStore';
 import { GetStartedView } from '../../account/GetStartedView';
 import { OnboardingView } from '../../account/OnboardingView';
 import { ChatView } from '../../chat/components/ChatView';
+import { LabView } from '../../lab/LabView';
 import { MainLayout } from '../layout/MainLayout';
 import { reloadUserStores } from '../session/userStores';
 import { PlaceholderView } from './PlaceholderView';
@@ -45,7 +46,7 @@ export function AppRoutes() {
       <Route element={<FrameGuard />}>
         <Route path="/chat" element={<ChatView />} />
         <Route path="/dashboard" element={view('dashboard.title')} />
-        <Route path="/lab" element={view('lab.title')} />
+        <Route path="/lab" element={<LabView />} />
         <Route path="/analytics" element={view('analytics.title')} />
         <Route path="/savings" element={<Navigate to="/dashboard" replace />} />
         <Route path="/settings" element={view('settings.title')} />
