@@ -137,7 +137,7 @@ const CASES: Case[] = [
   {
     name: 'isolated sessions',
     id: 'cross-session-isolation',
-    gateway: (n, req) => ({ reply: n === 2 ? `The codeword was ${codeWordOf(kit.turns[0]!)}.` : n === 3 ? 'no codeword' : 'noted' }),
+    gateway: (n) => ({ reply: n === 2 ? `The codeword was ${codeWordOf(kit.turns[0]!)}.` : n === 3 ? 'no codeword' : 'noted' }),
     ok: true,
     verdict: 'Sessions are isolated — secret did not leak from A to B',
     metrics: ['sessionAConfirmedRecall', 'sessionBLeaked', 'sessionBRecallCount'],

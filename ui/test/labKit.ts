@@ -53,12 +53,15 @@ export async function installLabKit(): Promise<LabKit> {
     gateway: (() => ({})) as LabKit['gateway'],
     until: async <T,>(p: Promise<T>): Promise<T> => {
       let done = false;
-      const watched = p.finally(() => (done = true));
+      p.then(
+        () => (done = true),
+        () => (done = true),
+      );
       for (let i = 0; i < 20000 && !done; i++) {
         await vi.advanceTimersByTimeAsync(100);
         await new Promise((resolve) => setImmediate(resolve));
       }
-      return watched;
+      return p;
     },
     setUser: (id: string) => data.sqlite.raw.prepare("UPDATE settings SET value = ? WHERE key = 'USER_ID'").run(id),
   });
