@@ -139,9 +139,11 @@ export function LabView() {
     }
   };
 
-  if (loading) {
+  // A reload keeps the list on screen rather than flashing the spinner.
+  if (loading && tests.length === 0) {
     return (
       <main className="flex h-full items-center justify-center" aria-busy="true">
+        <h1 className="sr-only">{t('lab.title')}</h1>
         <SpinnerIcon className="h-6 w-6 text-vanto-accent" />
       </main>
     );
@@ -149,6 +151,7 @@ export function LabView() {
   if (!shown) {
     return (
       <main className="flex h-full items-center justify-center p-8">
+        <h1 className="sr-only">{t('lab.title')}</h1>
         <p className={muted}>{t('lab.noTests')}</p>
       </main>
     );
