@@ -144,10 +144,9 @@ describe('lab page', () => {
 describe('run store', () => {
   it('sign-out during a run stops it: no further call, no log in the store, nothing stored', async () => {
     const [definition] = await getLabTests('en'); // compression-savings
+    // The database keeps USER_ID at sign-out; only the store's reset says the user left.
     onTurn = (n) => {
-      if (n !== 2) return;
-      data.sqlite.raw.prepare("UPDATE settings SET value = '' WHERE key = 'USER_ID'").run();
-      useLabRunStore.getState().resetForLogout();
+      if (n === 2) useLabRunStore.getState().resetForLogout();
     };
     const outcome = await startLabRun(definition!, '');
     expect(outcome).toBeNull();

@@ -4,7 +4,7 @@ import { t } from '../shared/i18n/i18n';
 import type { LabTestDefinition } from './catalogue';
 import type { LabRunOutcome } from './contract';
 import { errorMessage } from './helpers';
-import { runLabTest } from './runner';
+import { SIGNED_OUT, runLabTest } from './runner';
 
 interface LabRunState {
   isRunning: boolean;
@@ -30,7 +30,7 @@ export const useLabRunStore = create<LabRunState>()((set, get) => ({
   setOutput: (output) => set({ output }),
   resetForLogout: () => {
     // No more billed calls under a user who has left.
-    get().cancelHandle?.abort();
+    get().cancelHandle?.abort(SIGNED_OUT);
     set({ isRunning: false, selectedTestId: null, output: '', cancelHandle: null, runId: get().runId + 1 });
   },
 }));

@@ -12,6 +12,9 @@ import type { LabRunOptions, LabRunOutcome, LabTestChartPoint, LabTestContext, L
 import { errorMessage, pad, shownHeaderValue } from './helpers';
 import { getBuiltInTest } from './registry';
 
+/** The cancellation reason of a run stopped by sign-out: such a run leaves no history. */
+export const SIGNED_OUT = 'signed-out';
+
 const elapsedSince = (start: number) => Math.round(performance.now() - start);
 
 async function readUserId(): Promise<string> {
@@ -44,7 +47,8 @@ export async function runLabTest(definition: LabTestDefinition, options: LabRunO
     outcome = { ok: false, output: errorMessage(e), durationMs: elapsedSince(start) };
   }
   if (!outcome.durationMs) outcome.durationMs = elapsedSince(start);
-  await storeLabRunResult(definition.id, outcome, userId);
+  const signedOut = options.signal?.aborted && options.signal.reason === SIGNED_OUT;
+  if (!signedOut) await storeLabRunResult(definition.id, outcome, userId);
   return outcome;
 }
 
