@@ -65,7 +65,7 @@ describe('lab page', () => {
     screen.getByRole('button', { name: 'Run Test — ORVEX compression savings' });
     expect(screen.getByText(/Estimated cost: ~0\.020000 USD/)).toBeInTheDocument();
     const options = within(screen.getByLabelText('Run with model')).getAllByRole('option').map((o) => o.textContent);
-    expect(options).toEqual(['Auto — pick cheapest available', MODEL_HEADER_ROW, modelRow(MODEL)]);
+    expect(options.map((o) => o!.replace(/\u00a0/g, ' '))).toEqual(['Auto — pick cheapest available', MODEL_HEADER_ROW, modelRow(MODEL)]);
 
     fireEvent.click(screen.getByRole('button', { name: 'View source' }));
     const file = (name: string) => readFileSync(new URL(name, import.meta.url), 'utf8');

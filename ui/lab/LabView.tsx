@@ -39,6 +39,8 @@ type SourceTab = 'test' | 'helpers' | 'types';
 const border = 'border-vanto-light-border dark:border-vanto-dark-border';
 const surface = 'bg-vanto-light-surface dark:bg-vanto-dark-surface';
 const muted = 'text-vanto-light-muted dark:text-vanto-dark-muted';
+// An option's label collapses runs of spaces; the columns need them kept.
+const keepSpaces = (text: string) => text.replace(/ /g, '\u00a0');
 
 export function LabView() {
   const { t, language } = useI18n();
@@ -271,21 +273,24 @@ export function LabView() {
             <label htmlFor="lab-model" className="text-sm font-medium">
               {t('lab.modelOverrideLabel')}
             </label>
-            <select
-              id="lab-model"
-              value={modelId}
-              disabled={isRunning}
-              onChange={(e) => setModelId(e.target.value)}
-              className={`rounded-md border px-2 py-1.5 font-mono text-xs ${border} ${surface}`}
-            >
-              <option value="">{t('lab.modelOverrideAuto')}</option>
-              <option disabled>{MODEL_HEADER_ROW}</option>
-              {overrideModels.map((m) => (
-                <option key={m.id} value={m.id}>
-                  {modelRow(m)}
-                </option>
-              ))}
-            </select>
+            <div className="relative">
+              <select
+                id="lab-model"
+                value={modelId}
+                disabled={isRunning}
+                onChange={(e) => setModelId(e.target.value)}
+                className={`w-full appearance-none rounded-md border py-1.5 pl-2 pr-8 font-mono text-xs text-vanto-light-text disabled:opacity-60 dark:text-vanto-dark-text ${border} ${surface}`}
+              >
+                <option value="">{t('lab.modelOverrideAuto')}</option>
+                <option disabled>{keepSpaces(MODEL_HEADER_ROW)}</option>
+                {overrideModels.map((m) => (
+                  <option key={m.id} value={m.id}>
+                    {keepSpaces(modelRow(m))}
+                  </option>
+                ))}
+              </select>
+              <ChevronIcon className={`pointer-events-none absolute right-2 top-1/2 h-4 w-4 -translate-y-1/2 ${muted}`} />
+            </div>
             <p className={`text-xs ${muted}`}>{t('lab.modelOverrideHint')}</p>
           </section>
         )}
