@@ -408,7 +408,7 @@ export function LabView() {
                     contentStyle={{ background: dark ? '#161b22' : '#fff', color: dark ? '#e6edf3' : '#1f2328' }}
                     labelStyle={{ color: dark ? '#e6edf3' : '#1f2328' }}
                   />
-                  <Legend />
+                  <Legend itemSorter={null} />
                   {chart.series.map((s, i) => (
                     <Line key={s} type="monotone" dataKey={s} stroke={seriesColour(s, i)} strokeWidth={2} dot={false} isAnimationActive={false} />
                   ))}

@@ -1,7 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ApiRequest } from '../bridge/host';
-import { installLabKit, lastUser, uninstallLabKit, type LabKit, type TurnAnswer } from '../test/labKit';
-import type { LabTestDefinition } from './catalogue';
+import { installLabKit, lastUser, uninstallLabKit, labDefinition, type LabKit, type TurnAnswer } from '../test/labKit';
 import type { LabRunOutcome } from './contract';
 import { runLabTest } from './runner';
 import { FACTS } from './tests/recallAccuracy';
@@ -16,10 +15,7 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-const definition = (id: string, runner = 'in-app'): LabTestDefinition => ({
-  id, runner, sortOrder: 0, category: '', ravivuCommand: null, scriptPathKey: null, durationEstimate: '', icon: '',
-  name: id, summary: '', details: '', whatItMeasures: null, prerequisites: null, enabled: true,
-});
+const definition = labDefinition;
 
 type Gateway = (n: number, req: ApiRequest) => TurnAnswer;
 

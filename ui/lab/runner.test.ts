@@ -2,8 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ApiRequest, ApiResponse } from '../bridge/host';
 import { useSettingsStore } from '../data/settings/settingsStore';
 import { useModelStore } from '../models/stores/modelStore';
-import { installLabKit, uninstallLabKit, MODEL, type LabKit } from '../test/labKit';
-import type { LabTestDefinition } from './catalogue';
+import { installLabKit, uninstallLabKit, labDefinition, MODEL, type LabKit } from '../test/labKit';
 import {
   CANCELLED,
   TURN_TIME_LIMIT_MS,
@@ -30,10 +29,7 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-const definition = (id: string, runner: string): LabTestDefinition => ({
-  id, runner, sortOrder: 0, category: '', ravivuCommand: null, scriptPathKey: null, durationEstimate: '', icon: '',
-  name: id, summary: '', details: '', whatItMeasures: null, prerequisites: null, enabled: true,
-});
+const definition = labDefinition;
 const storedRuns = () =>
   kit.sqlite.raw.prepare('SELECT test_type, user_id, result_json FROM lab_results').all() as { test_type: string; user_id: string; result_json: string }[];
 

@@ -7,6 +7,7 @@ import { DEFAULT_SETTINGS, useSettingsStore } from '../data/settings/settingsSto
 import { INITIAL_MODEL_STATE, useModelStore } from '../models/stores/modelStore';
 import type { ModelEntry } from '../models/lib/modelEntries';
 import { installDataHost, type DataHost } from './dataHost';
+import type { LabTestDefinition } from '../lab/catalogue';
 import { useLabRunStore } from '../lab/labRunStore';
 
 export const GATEWAY = 'https://api.quorlan.example';
@@ -86,3 +87,9 @@ export function lastUser(req: ApiRequest): string {
   const body = JSON.parse(req.body ?? '{}') as { messages: { role: string; content: string }[] };
   return [...body.messages].reverse().find((m) => m.role === 'user')?.content ?? '';
 }
+
+/** A catalogue entry for the runner, as the page hands it over. */
+export const labDefinition = (id: string, runner = 'in-app'): LabTestDefinition => ({
+  id, runner, sortOrder: 0, category: '', ravivuCommand: null, scriptPathKey: null, durationEstimate: '', icon: '',
+  name: id, summary: '', details: '', whatItMeasures: null, prerequisites: null, enabled: true,
+});
