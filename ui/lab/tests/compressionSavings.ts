@@ -1,7 +1,6 @@
 // Ten turns through the gateway; passes when the late turns are compressed by 30 % or more.
-import type { BuiltInLabTest, LabTestContext, LabTestResult } from '../contract';
+import type { BuiltInLabTest, ChatTurn, LabTestContext, LabTestResult } from '../contract';
 import { atLeast, converse, errorMessage, pad, pause, pct, pickTestModel, resolveVantoCreds } from '../helpers';
-import type { ChatTurn } from '../contract';
 
 export const meta: BuiltInLabTest['meta'] = {
   id: 'compression-savings',
