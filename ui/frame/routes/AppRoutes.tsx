@@ -17,6 +17,7 @@ import { RequestLogView } from '../../reports/RequestLogView';
 import { TotalReportView } from '../../reports/TotalReportView';
 import { DashboardView } from '../../dashboard/DashboardView';
 import { ReportsHub } from '../../dashboard/ReportsHub';
+import { LabView } from '../../lab/LabView';
 import { MainLayout } from '../layout/MainLayout';
 import { reloadUserStores } from '../session/userStores';
 import { AnalyticsRoute, CreditBalanceRoute, GreenAiRoute } from './dashboardRoutes';
@@ -66,7 +67,7 @@ export function AppRoutes() {
       <Route element={<FrameGuard />}>
         <Route path="/chat" element={<ChatView />} />
         <Route path="/dashboard" element={<DashboardView />} />
-        <Route path="/lab" element={view('lab.title')} />
+        <Route path="/lab" element={<LabView />} />
         <Route path="/analytics" element={<AnalyticsRoute />} />
         <Route path="/savings" element={<Navigate to="/dashboard" replace />} />
         <Route path="/settings" element={view('settings.title')} />

@@ -1,6 +1,7 @@
 // What the account's sign-in and logout do to the other features' stores.
 import { useChatStore } from '../../chat/stores/chatStore';
 import { useKnowledgeStore } from '../../knowledge/stores/knowledgeStore';
+import { useLabRunStore } from '../../lab/labRunStore';
 import { loadDocuments, loadFromDb } from '../startup/laterServices';
 
 /** After a sign-in: the signed-in user's conversations and documents. */
@@ -10,4 +11,5 @@ export const reloadUserStores = (): Promise<unknown> => Promise.all([loadFromDb(
 export const resetUserStores = (): void => {
   useChatStore.getState().resetForLogout();
   useKnowledgeStore.getState().resetForLogout();
+  useLabRunStore.getState().resetForLogout();
 };
