@@ -102,11 +102,13 @@ export function InputBar({ attachedFiles, onClearFiles, onRemoveFile, onAttachFi
   };
 
   const onDrop = (e: DragEvent) => {
+    const files = Array.from(e.dataTransfer.files);
+    // Files handed over as addresses are left to the page's drop zone around us.
+    if (files.length === 0) return;
     e.preventDefault();
     // The page's own drop zone around us would attach the same files again.
     e.stopPropagation();
-    const files = Array.from(e.dataTransfer.files);
-    if (files.length > 0) onAttachFiles(files);
+    onAttachFiles(files);
   };
 
   const pickCommand = (prefix: string) => {

@@ -53,11 +53,12 @@ export function ChatSidebar() {
       aria-label={t('chat.chatSidebarTitle')}
       className={`flex h-full w-56 shrink-0 flex-col border-r bg-vanto-light-surface dark:bg-vanto-dark-surface ${border}`}
     >
-      <div className="flex items-center justify-between gap-1 px-3 py-2">
+      {/* Stacked: the title and the button do not both fit in 14 rem in every language. */}
+      <div className="px-3 pt-2 pb-1">
         <h2 className="truncate text-sm font-semibold">{t('chat.chatSidebarTitle')}</h2>
         <button
           type="button"
-          className="flex shrink-0 items-center gap-1 rounded-md px-2 py-0.5 text-sm whitespace-nowrap text-vanto-accent hover:bg-vanto-accent/10"
+          className="mt-1.5 flex w-full items-center justify-center gap-1 rounded-md border border-vanto-accent/50 px-2 py-1 text-sm whitespace-nowrap text-vanto-accent hover:bg-vanto-accent/10"
           onClick={newChat}
         >
           <span aria-hidden="true">+</span>
