@@ -147,16 +147,14 @@ describe('files', () => {
 });
 
 describe('drop zone', () => {
-  it('shows the overlay while files are over the page, and attaches files handed over as addresses once, in order, without the unreadable', async () => {
-    h.host.handle('read_text_file_for_chat', ({ path }: { path: string }) => {
-      if (path.endsWith('big.log')) throw 'file is larger than 5242880 bytes';
-      return `text of ${path}`;
-    });
+  it('shows the overlay while files are over the page, and attaches dropped files once, in order, without the oversized', async () => {
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     render(<ChatView />, { wrapper: MemoryRouter });
     const column = screen.getByTestId('chat-column');
-    const uriList = 'file:///tmp/a%20b.txt\r\n# a comment\r\nfile:///tmp/big.log\r\nhttps://example.com/x\r\nfile:///tmp/c.md\r\n';
-    const dataTransfer = { types: ['text/uri-list'], files: [], getData: (type: string) => (type === 'text/uri-list' ? uriList : '') };
+    const big = new File(['x'], 'big.log', { type: 'text/plain' });
+    Object.defineProperty(big, 'size', { value: 11 * 1024 * 1024 });
+    const files = [new File(['first'], 'a b.txt', { type: 'text/plain' }), big, new File(['# third'], 'c.md')];
+    const dataTransfer = { types: ['Files'], files };
     const overlay = () => screen.queryByTestId('drop-overlay');
 
     fireEvent.dragEnter(column, { dataTransfer });
@@ -174,6 +172,5 @@ describe('drop zone', () => {
     expect(overlay()).toBeNull();
     const chips = screen.getAllByRole('button', { name: new RegExp(`^${en('chat.delete')} `) }).map((b) => b.parentElement!.firstChild!.textContent);
     expect(chips).toEqual(['a b.txt', 'c.md']);
-    expect(h.host.callsOf('read_text_file_for_chat')).toEqual([{ path: '/tmp/a b.txt' }, { path: '/tmp/big.log' }, { path: '/tmp/c.md' }]);
   });
 });

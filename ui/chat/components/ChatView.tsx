@@ -4,7 +4,7 @@
 // also takes dropped files.
 import { useEffect, useRef, useState, type DragEvent } from 'react';
 import { useI18n } from '../../shared/i18n/i18n';
-import { droppedFilePaths, readAttachments, readDroppedPaths } from '../send/attachments';
+import { readAttachments } from '../send/attachments';
 import type { AttachedFile } from '../send/prompts';
 import { InputBar } from './InputBar';
 import { warmUpTypesetting } from './messages/math';
@@ -37,14 +37,7 @@ export function ChatView() {
     drop.current = dropStep(drop.current, s);
     setDragOver(drop.current.over);
   };
-  // The web view announces files dragged in from the desktop as a URI list.
-  const hasFiles = (e: DragEvent) => Array.from(e.dataTransfer?.types ?? []).some((type) => type === 'Files' || type === 'text/uri-list');
-  const attachDropped = async (data: DataTransfer) => {
-    const files = Array.from(data.files);
-    if (files.length > 0) return attachFiles(files);
-    const paths = droppedFilePaths(data.getData('text/uri-list'));
-    if (paths.length > 0) append(await readDroppedPaths(paths));
-  };
+  const hasFiles = (e: DragEvent) => Array.from(e.dataTransfer?.types ?? []).includes('Files');
 
   // A definite height keeps the message list virtualized inside any frame.
   return (
@@ -61,7 +54,8 @@ export function ChatView() {
         onDropCapture={() => step({ type: 'drop' })}
         onDrop={(e) => {
           e.preventDefault();
-          void attachDropped(e.dataTransfer);
+          const files = Array.from(e.dataTransfer.files);
+          if (files.length > 0) void attachFiles(files);
         }}
       >
         {dragOver && (

@@ -83,35 +83,3 @@ export async function takePastedPaths(pasted: string, paths: readonly PastedPath
   }
   return { text: text.replace(/\s+/g, ' ').trim(), files };
 }
-
-/**
- * The local paths of a dropped URI list. The web view hands a drag from the
- * desktop's file manager over as file addresses rather than as files.
- */
-export function droppedFilePaths(uriList: string): string[] {
-  const paths: string[] = [];
-  for (const raw of uriList.split('\n')) {
-    const line = raw.trim();
-    if (!line.startsWith('file://')) continue;
-    try {
-      const url = new URL(line);
-      if (url.host === '' || url.host === 'localhost') paths.push(decodeURIComponent(url.pathname));
-    } catch {
-      // Not an address; nothing to attach.
-    }
-  }
-  return [...new Set(paths)];
-}
-
-/** Reads dropped files by path, in order; one the host will not read is left out. */
-export async function readDroppedPaths(paths: readonly string[]): Promise<AttachedFile[]> {
-  const out: AttachedFile[] = [];
-  for (const path of paths) {
-    try {
-      out.push({ name: lastSegment(path), content: await readTextFileForChat(path) });
-    } catch (e) {
-      console.warn('[ChatView] dropped file not read:', path, e);
-    }
-  }
-  return out;
-}

@@ -29,14 +29,14 @@ export function BalanceChip() {
       type="button"
       data-testid="balance-chip"
       title={t('titleBar.balanceTooltip')}
-      className="flex min-w-0 items-center gap-1 rounded-md px-1.5 py-0.5 text-xs hover:bg-vanto-accent/10"
+      className="flex shrink-0 items-center gap-1 rounded-md px-1.5 py-0.5 text-xs whitespace-nowrap hover:bg-vanto-accent/10"
       onClick={() => navigate('/credit-balance')}
     >
       <svg aria-hidden="true" viewBox="0 0 24 24" width="14" height="14" fill="none" stroke="currentColor" strokeWidth="2" className={`shrink-0 ${tone}`}>
         <rect x="2" y="6" width="20" height="13" rx="2" />
         <path d="M2 10h20M16 15h2" />
       </svg>
-      <span className={`truncate ${muted}`}>{t('titleBar.balanceLabel')}:</span>
+      <span className={muted}>{t('titleBar.balanceLabel')}:</span>
       <span className={`font-medium whitespace-nowrap ${tone}`}>{formatCostPrecise(creditBalance)}</span>
     </button>
   );
@@ -62,20 +62,21 @@ export function ConversationSavingsStrip() {
   }
 
   const { tokens, savings, multiplier } = conversationSavings(messages);
+  const parts = [`+${grouped(tokens)} ${t('chat.savingsInConv')}`, `${formatCostPrecise(savings)} ${t('chat.costInConv')}`];
+  if (multiplier !== null) parts.push(`${t('chat.multiplierLabel')} ${multiplier.toFixed(2)}× ${t('chat.multiplierLonger')}`);
+  // Inline, not flex, so a narrow window ends the line with an ellipsis; the whole line is its tooltip.
   return (
-    <div className="flex min-w-0 items-center gap-1.5 truncate text-xs whitespace-nowrap" data-testid="savings-strip">
-      <span className="font-medium text-vanto-success">+{grouped(tokens)}</span>
-      <span className={muted}>{t('chat.savingsInConv')}</span>
-      <span className={muted} aria-hidden="true">|</span>
-      <span className="font-medium text-vanto-success">{formatCostPrecise(savings)}</span>
-      <span className={muted}>{t('chat.costInConv')}</span>
+    <div className="min-w-0 truncate text-right text-xs" data-testid="savings-strip" title={parts.join(' | ')}>
+      <span className="font-medium text-vanto-success">+{grouped(tokens)}</span> <span className={muted}>{t('chat.savingsInConv')}</span>
+      <span className={`${muted} px-1.5`} aria-hidden="true">|</span>
+      <span className="font-medium text-vanto-success">{formatCostPrecise(savings)}</span> <span className={muted}>{t('chat.costInConv')}</span>
       {multiplier !== null && (
         <>
-          <span className={muted} aria-hidden="true">|</span>
-          <span className={muted}>{t('chat.multiplierLabel')}</span>
+          <span className={`${muted} px-1.5`} aria-hidden="true">|</span>
+          <span className={muted}>{t('chat.multiplierLabel')}</span>{' '}
           <span className="font-medium text-vanto-accent" title={t('chat.multiplierTooltip')} data-testid="multiplier">
             {multiplier.toFixed(2)}×
-          </span>
+          </span>{' '}
           <span className={muted}>{t('chat.multiplierLonger')}</span>
         </>
       )}
