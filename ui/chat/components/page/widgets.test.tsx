@@ -7,9 +7,11 @@ import { translate } from '../../../shared/i18n/i18n';
 import type { DisplayableModel } from '../../../models/lib/modelEntries';
 import { INITIAL_MODEL_STATE, useModelStore } from '../../../models/stores/modelStore';
 import { INITIAL_CHAT_STATE, useChatStore } from '../../stores/chatStore';
-import { ConversationSavingsStrip } from './HeaderWidgets';
+import { BalanceChip, ConversationSavingsStrip, EnvironmentStrip } from './HeaderWidgets';
+import { BudgetSlider } from './BudgetSlider';
+import { resetModuleStates } from '../../../shared/state/moduleState';
 import { MemoryGraph } from './MemoryGraph';
-import { ModelSelector } from './ModelSelector';
+import { FOCUS_REFRESH_MS, ModelSelector } from './ModelSelector';
 import { LowBalanceBanner, SWITCH_PAYMENT_PATH } from './Notices';
 import { bannerLevel, bannerShown, conversationSavings, dropStep, type DragStep, type DropState } from './pageRules';
 import { pickerSections } from './modelSections';
@@ -21,6 +23,13 @@ const billing = vi.hoisted(() => ({ lowBalanceWarnUsd: null as number | null, lo
 vi.mock('../../../data/billing/billingSettings', async (real) => ({
   ...(await real<object>()),
   useBillingSettings: () => billing,
+}));
+const catalog = vi.hoisted(() => ({ refresh: vi.fn(async () => null) }));
+vi.mock('../../../models/api/catalog', async (real) => ({ ...(await real<object>()), refresh: catalog.refresh }));
+const snapshot = vi.hoisted(() => ({ next: null as null | (() => Promise<unknown>) }));
+vi.mock('../../../data/billing/dashboardSnapshot', async (real) => ({
+  ...(await real<object>()),
+  getDashboardSnapshot: () => (snapshot.next ? snapshot.next() : new Promise(() => undefined)),
 }));
 const getDisplayableModels = useModelStore.getState().getDisplayableModels;
 
@@ -191,5 +200,93 @@ describe('memory graph', () => {
     useChatStore.setState({ memoryPoints });
     render(<MemoryGraph />);
     expect(!!screen.queryByTestId('memory-graph')).toBe(drawn);
+  });
+});
+
+describe('catalogue refresh', () => {
+  it('refreshes on focus at most once a minute, and at once from the pop-over, which waits while one runs', async () => {
+    vi.useFakeTimers({ now: Date.parse('2025-06-10T12:00:00Z') });
+    resetModuleStates('chat.catalogRefresh');
+    catalog.refresh.mockClear();
+    const loadModels = vi.fn(async () => undefined);
+    const models = [{ id: 'a', name: 'A', provider: 'OpenAI', providerKey: 'openai', inputPricePer1k: 0.001, outputPricePer1k: 0.002, available: true }];
+    useModelStore.setState({ models, loadModels, getDisplayableModels: () => models });
+    render(<ModelSelector />, { wrapper: MemoryRouter });
+    const focus = () => act(async () => {
+      window.dispatchEvent(new Event('focus'));
+    });
+    await focus();
+    await focus();
+    expect(catalog.refresh).toHaveBeenCalledTimes(1);
+    expect(loadModels).toHaveBeenCalledTimes(1);
+    await act(() => vi.advanceTimersByTimeAsync(FOCUS_REFRESH_MS));
+    await focus();
+    expect(catalog.refresh).toHaveBeenCalledTimes(2);
+
+    let finish = () => undefined as void;
+    catalog.refresh.mockImplementationOnce(() => new Promise((done) => (finish = () => done(null))));
+    fireEvent.click(screen.getByTestId('model-selector'));
+    const button = screen.getByRole('button', { name: en('chat.refreshCatalog') });
+    await act(async () => fireEvent.click(button));
+    expect(button).toBeDisabled();
+    await focus();
+    expect(catalog.refresh).toHaveBeenCalledTimes(3);
+    await act(async () => finish());
+    expect(button).not.toBeDisabled();
+    vi.useRealTimers();
+  });
+});
+
+describe('environment strip', () => {
+  it('shows dashes until there is usage, then each figure with its decimals and unit, and keeps them when a load comes back empty', async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    useSettingsStore.setState({ syncFrequency: 'manual' });
+    const reply = (tokensUsed: number) => async () => ({
+      environment: { energyKwh: 0.0123456, waterLiters: 1.5, co2Kg: 0.01234, gpuHours: 0.01, datacenterAreaM2: 0 },
+      billing: { total: { tokensUsed } },
+    });
+    snapshot.next = reply(0);
+    render(<EnvironmentStrip />);
+    const strip = screen.getByTestId('environment-strip');
+    await act(() => vi.advanceTimersByTimeAsync(10));
+    expect(strip.textContent).toBe(`${en('chat.totalSavedShort')}:Energy —Water —CO₂ —GPU time —`);
+    snapshot.next = reply(1000);
+    await act(async () => window.dispatchEvent(new Event('tvk:manual-refresh')));
+    await act(() => vi.advanceTimersByTimeAsync(10));
+    expect(strip.textContent).toBe(`${en('chat.totalSavedShort')}:Energy 0.012 kWhWater 1.500 LCO₂ 12.3 gGPU time 36.0 s`);
+    expect(screen.getByText('12.3 g').parentElement).toHaveAttribute('title', 'CO₂: 12.3 g saved (total saved)');
+    snapshot.next = reply(0);
+    await act(async () => window.dispatchEvent(new Event('tvk:manual-refresh')));
+    await act(() => vi.advanceTimersByTimeAsync(10));
+    expect(strip).toHaveTextContent('12.3 g');
+    snapshot.next = null;
+    vi.useRealTimers();
+  });
+});
+
+describe('balance chip and budget slider', () => {
+  it.each([
+    ['not signed in', false, 3, 0, null, ''],
+    ['the total available decides the colour', true, 0.5, 20, 'text-vanto-success', '0.500000 USD'],
+    ['the credit balance when nothing else is available', true, 0.5, 0, 'text-vanto-danger', '0.500000 USD'],
+    ['between the thresholds', true, 3, 0, 'text-vanto-warning', '3.0000 USD'],
+  ])('%s', (_, connected, creditBalance, totalAvailableUsd, colour, amount) => {
+    Object.assign(billing, { lowBalanceWarnUsd: 5, lowBalanceCriticalUsd: 1 });
+    useSettingsStore.setState({ isConnectedToQuorlan: connected, creditBalance, totalAvailableUsd });
+    render(<BalanceChip />, { wrapper: MemoryRouter });
+    const chip = screen.queryByTestId('balance-chip');
+    if (colour === null) return expect(chip).toBeNull();
+    expect(chip).toHaveTextContent(`${en('titleBar.balanceLabel')}:${amount}`);
+    expect(chip!.lastElementChild).toHaveClass(colour);
+  });
+
+  it('binds the level to the chat store and speaks the level text', () => {
+    render(<BudgetSlider />);
+    const slider = screen.getByRole('slider');
+    expect(slider).toHaveAttribute('aria-valuetext', en('chat.budgetLevel3'));
+    fireEvent.change(slider, { target: { value: '5' } });
+    expect(useChatStore.getState().budgetLevel).toBe(5);
+    expect(slider).toHaveAttribute('title', en('chat.budgetLevel5'));
+    expect(slider).toHaveAccessibleName(`${en('chat.budgetSaving')} — ${en('chat.budgetPerformance')}`);
   });
 });
