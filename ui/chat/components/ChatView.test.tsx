@@ -4,6 +4,7 @@ import { translate } from '../../shared/i18n/i18n';
 import { useChatStore } from '../stores/chatStore';
 import { installSendHarness, resetSendHarness, type SendHarness } from '../../test/sendHarness';
 import { ChatView } from './ChatView';
+import { MemoryRouter } from 'react-router';
 
 const en = (key: string) => translate('en', key);
 let h: SendHarness;
@@ -18,7 +19,7 @@ const tick = (ms = 1) => act(() => h.advance(ms));
 
 describe('composer', () => {
   it('sends on Enter, offers stop while the answer streams, and is usable again after', async () => {
-    render(<ChatView />);
+    render(<ChatView />, { wrapper: MemoryRouter });
     fireEvent.change(input(), { target: { value: 'Hello' } });
     fireEvent.keyDown(input(), { key: 'Enter', shiftKey: true });
     expect(h.streamRequests).toHaveLength(0);
@@ -38,7 +39,7 @@ describe('composer', () => {
   });
 
   it('puts a quick command in front of the draft', async () => {
-    render(<ChatView />);
+    render(<ChatView />, { wrapper: MemoryRouter });
     fireEvent.change(input(), { target: { value: 'this text' } });
     fireEvent.click(screen.getByRole('button', { name: en('chat.commands') }));
     fireEvent.click(screen.getByRole('menuitem', { name: new RegExp(en('chat.cmdSummarize')) }));
@@ -47,7 +48,7 @@ describe('composer', () => {
   });
 
   it('sends a seed prompt with autoSend by itself', async () => {
-    render(<ChatView />);
+    render(<ChatView />, { wrapper: MemoryRouter });
     act(() => useChatStore.getState().setPendingSeedPrompt({ text: 'Seeded', autoSend: true }));
     for (let i = 0; i < 300 && h.streamRequests.length === 0; i++) await tick();
     expect(JSON.parse(h.streamRequests[0]!.body!).messages.at(-1).content).toBe('Seeded');
@@ -79,7 +80,7 @@ describe('composer height', () => {
       for (let i = 0; i < 20; i++) await tick();
     }, 60],
   ])('grows for %s', async (_name, act_, px) => {
-    render(<ChatView />);
+    render(<ChatView />, { wrapper: MemoryRouter });
     await act_();
     expect(input().style.height).toBe(`${px}px`);
   });
@@ -94,7 +95,7 @@ describe('files', () => {
 
   it('attaches text files up to 10 MB and skips a larger one', async () => {
     vi.spyOn(console, 'warn').mockImplementation(() => {});
-    render(<ChatView />);
+    render(<ChatView />, { wrapper: MemoryRouter });
     const picker = screen.getByTestId('attach-picker');
     await act(async () => {
       fireEvent.change(picker, { target: { files: [file('a.md', 10_485_760), file('big.txt', 10_485_761), file('b.bin', 3)] } });
@@ -108,7 +109,7 @@ describe('files', () => {
   });
 
   it('attaches a file dropped on the composer once and clears the drop overlay', async () => {
-    render(<ChatView />);
+    render(<ChatView />, { wrapper: MemoryRouter });
     const dataTransfer = { files: [file('one.md', 3)], types: ['Files'] };
     fireEvent.dragEnter(screen.getByTestId('chat-column'), { dataTransfer });
     expect(screen.getByText(en('chat.dropFilesHere'))).toBeInTheDocument();
@@ -126,7 +127,7 @@ describe('files', () => {
       if (path === '/home/me/ok notes.txt') return 'NOTES';
       throw 'not available';
     });
-    render(<ChatView />);
+    render(<ChatView />, { wrapper: MemoryRouter });
     fireEvent.change(input(), { target: { value: 'see ' } });
     input().setSelectionRange(4, 4);
     await act(async () => {
@@ -138,9 +139,38 @@ describe('files', () => {
   });
 
   it('leaves prose that merely holds a path to the ordinary paste', async () => {
-    render(<ChatView />);
+    render(<ChatView />, { wrapper: MemoryRouter });
     const notHandled = fireEvent.paste(input(), { clipboardData: { getData: () => 'cat /etc/hosts\nls -la' } });
     expect(notHandled).toBe(true);
     expect(h.host.callsOf('read_text_file_for_chat')).toHaveLength(0);
+  });
+});
+
+describe('drop zone', () => {
+  it('shows the overlay while files are over the page, and attaches dropped files once, in order, without the oversized', async () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    render(<ChatView />, { wrapper: MemoryRouter });
+    const column = screen.getByTestId('chat-column');
+    const big = new File(['x'], 'big.log', { type: 'text/plain' });
+    Object.defineProperty(big, 'size', { value: 11 * 1024 * 1024 });
+    const files = [new File(['first'], 'a b.txt', { type: 'text/plain' }), big, new File(['# third'], 'c.md')];
+    const dataTransfer = { types: ['Files'], files };
+    const overlay = () => screen.queryByTestId('drop-overlay');
+
+    fireEvent.dragEnter(column, { dataTransfer });
+    fireEvent.dragEnter(input(), { dataTransfer });
+    fireEvent.dragLeave(column, { dataTransfer });
+    expect(overlay()).not.toBeNull();
+    fireEvent.dragLeave(input(), { dataTransfer });
+    expect(overlay()).toBeNull();
+
+    fireEvent.dragEnter(column, { dataTransfer });
+    await act(async () => {
+      fireEvent.drop(input(), { dataTransfer });
+    });
+    for (let i = 0; i < 20; i++) await tick();
+    expect(overlay()).toBeNull();
+    const chips = screen.getAllByRole('button', { name: new RegExp(`^${en('chat.delete')} `) }).map((b) => b.parentElement!.firstChild!.textContent);
+    expect(chips).toEqual(['a b.txt', 'c.md']);
   });
 });

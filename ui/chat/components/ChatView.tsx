@@ -1,5 +1,6 @@
-// The chat page: the conversation sidebar and, beside it, the model selector,
-// the message list and the composer with its attached files, in a column that
+// The chat page: the conversation sidebar and, beside it, the notices, two
+// header rows of small widgets, the message list, the memory graph, the
+// composer with its attached files and the budget slider, in a column that
 // also takes dropped files.
 import { useEffect, useRef, useState, type DragEvent } from 'react';
 import { useI18n } from '../../shared/i18n/i18n';
@@ -8,14 +9,21 @@ import type { AttachedFile } from '../send/prompts';
 import { InputBar } from './InputBar';
 import { warmUpTypesetting } from './messages/math';
 import { MessageList } from './messages/MessageList';
+import { BudgetSlider } from './page/BudgetSlider';
 import { ChatSidebar } from './page/ChatSidebar';
+import { BalanceChip, ConversationSavingsStrip, EnvironmentStrip } from './page/HeaderWidgets';
+import { MemoryGraph } from './page/MemoryGraph';
 import { ModelSelector } from './page/ModelSelector';
+import { DirectModeNotice, LowBalanceBanner } from './page/Notices';
+import { dropStep, type DragStep, type DropState } from './page/pageRules';
+
+const headerRow = 'flex min-h-9 items-center justify-between gap-3 border-b border-vanto-light-border px-4 py-1 dark:border-vanto-dark-border';
 
 export function ChatView() {
   const { t } = useI18n();
   const [attachedFiles, setAttachedFiles] = useState<AttachedFile[]>([]);
   const [dragOver, setDragOver] = useState(false);
-  const dragDepth = useRef(0);
+  const drop = useRef<DropState>({ depth: 0, over: false });
 
   const append = (files: AttachedFile[]) => setAttachedFiles((list) => [...list, ...files]);
   const attachFiles = async (files: File[]) => append(await readAttachments(files));
@@ -25,6 +33,10 @@ export function ChatView() {
     return () => clearTimeout(timer);
   }, []);
 
+  const step = (s: DragStep) => {
+    drop.current = dropStep(drop.current, s);
+    setDragOver(drop.current.over);
+  };
   const hasFiles = (e: DragEvent) => Array.from(e.dataTransfer?.types ?? []).includes('Files');
 
   // A definite height keeps the message list virtualized inside any frame.
@@ -35,23 +47,11 @@ export function ChatView() {
       <div
         data-testid="chat-column"
         className="relative flex min-w-0 flex-1 flex-col"
-        onDragEnter={(e) => {
-          dragDepth.current += 1;
-          if (hasFiles(e)) setDragOver(true);
-        }}
-        onDragLeave={() => {
-          dragDepth.current -= 1;
-          if (dragDepth.current <= 0) {
-            dragDepth.current = 0;
-            setDragOver(false);
-          }
-        }}
+        onDragEnter={(e) => step({ type: 'enter', files: hasFiles(e) })}
+        onDragLeave={() => step({ type: 'leave' })}
         onDragOver={(e) => e.preventDefault()}
         // The overlay goes on every drop, also one the composer takes itself.
-        onDropCapture={() => {
-          dragDepth.current = 0;
-          setDragOver(false);
-        }}
+        onDropCapture={() => step({ type: 'drop' })}
         onDrop={(e) => {
           e.preventDefault();
           const files = Array.from(e.dataTransfer.files);
@@ -59,16 +59,27 @@ export function ChatView() {
         }}
       >
         {dragOver && (
-          <div className="pointer-events-none absolute inset-0 z-20 flex items-center justify-center rounded-md border-2 border-dashed border-vanto-accent bg-vanto-accent/5 text-vanto-accent">
+          <div
+            data-testid="drop-overlay"
+            className="pointer-events-none absolute inset-0 z-20 flex items-center justify-center rounded-md border-2 border-dashed border-vanto-accent bg-vanto-accent/5 text-vanto-accent"
+          >
             {t('chat.dropFilesHere')}
           </div>
         )}
-        <div className="flex items-center border-b border-vanto-light-border px-4 py-2 dark:border-vanto-dark-border">
+        <DirectModeNotice />
+        <LowBalanceBanner />
+        <div className={`${headerRow} bg-vanto-light-surface dark:bg-vanto-dark-surface`}>
+          <BalanceChip />
+          <ConversationSavingsStrip />
+        </div>
+        <div className={headerRow}>
           <ModelSelector />
+          <EnvironmentStrip />
         </div>
         <div className="min-h-0 flex-1">
           <MessageList />
         </div>
+        <MemoryGraph />
         <InputBar
           attachedFiles={attachedFiles}
           onClearFiles={() => setAttachedFiles([])}
@@ -76,6 +87,7 @@ export function ChatView() {
           onAttachFiles={(files) => void attachFiles(files)}
           onAttachReady={append}
         />
+        <BudgetSlider />
       </div>
     </div>
   );

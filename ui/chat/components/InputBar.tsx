@@ -199,20 +199,32 @@ export function InputBar({ attachedFiles, onClearFiles, onRemoveFile, onAttachFi
           onPaste={(e) => void onPaste(e)}
         />
         {isLoading ? (
-          <button type="button" className="rounded-md bg-vanto-danger px-4 py-2 text-sm font-medium text-white" onClick={stopGeneration}>
-            {t('chat.stopGeneration')}
+          <button type="button" className="grid rounded-md bg-vanto-danger px-4 py-2 text-sm font-medium text-white" onClick={stopGeneration}>
+            <SameWidth shown={t('chat.stopGeneration')} other={t('chat.send')} />
           </button>
         ) : (
           <button
             type="button"
-            className="rounded-md bg-vanto-accent px-4 py-2 text-sm font-medium text-white hover:bg-vanto-accent2 disabled:opacity-50"
+            className="grid rounded-md bg-vanto-accent px-4 py-2 text-sm font-medium text-white hover:bg-vanto-accent2 disabled:opacity-50"
             disabled={draft.trim() === '' || buyCreditsOpen}
             onClick={() => void send()}
           >
-            {t('chat.send')}
+            <SameWidth shown={t('chat.send')} other={t('chat.stopGeneration')} />
           </button>
         )}
       </div>
     </div>
+  );
+}
+
+// Send and stop take the same width, so the input beside them keeps its size while an answer streams.
+function SameWidth({ shown, other }: { shown: string; other: string }) {
+  return (
+    <>
+      <span className="col-start-1 row-start-1">{shown}</span>
+      <span aria-hidden="true" className="invisible col-start-1 row-start-1">
+        {other}
+      </span>
+    </>
   );
 }

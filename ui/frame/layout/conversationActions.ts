@@ -2,6 +2,9 @@
 import { saveDialog, writeTextFile } from '../../bridge/host';
 import { t } from '../../shared/i18n/i18n';
 import { useChatStore } from '../../chat/stores/chatStore';
+import { exportFileName } from '../../chat/components/page/exportConversation';
+
+export { exportFileName };
 
 /** Starts an empty conversation and makes it the active one; the caller then shows /chat. */
 export function startNewConversation(): void {
@@ -11,11 +14,6 @@ export function startNewConversation(): void {
   void chat.addConversation({ id, title: t('sidebar.newChat'), createdAt: now, updatedAt: now });
   chat.setActiveConversation(id, { skipLoad: true });
   chat.setMessages([]);
-}
-
-/** Every run of characters other than ASCII letters and digits becomes one dash. */
-export function exportFileName(title: string): string {
-  return `${title.replace(/[^A-Za-z0-9]+/g, '-')}.json`;
 }
 
 export async function exportActiveConversation(): Promise<void> {

@@ -1,8 +1,11 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { translate } from '../../../shared/i18n/i18n';
 import { getDb } from '../../../data/db/database';
-import { installDataHost } from '../../../test/dataHost';
+import { answer, installDataHost } from '../../../test/dataHost';
+import { installAuthHost } from '../../../test/authTestKit';
+import { saveMessage } from '../../../data/access/messages';
+import { DEFAULT_SETTINGS, useSettingsStore } from '../../../data/settings/settingsStore';
 import type { ModelPreference } from '../../../models/api/modelPreferences';
 import type { DisplayableModel } from '../../../models/lib/modelEntries';
 import { INITIAL_CHAT_STATE, useChatStore } from '../../stores/chatStore';
@@ -10,6 +13,7 @@ import { INITIAL_MODEL_STATE, useModelStore } from '../../../models/stores/model
 import { ChatSidebar } from './ChatSidebar';
 import { groupByDay } from './conversationGroups';
 import { ModelSelector } from './ModelSelector';
+import { MemoryRouter } from 'react-router';
 import { modelInUse, pickerSections } from './modelSections';
 
 const en = (key: string) => translate('en', key);
@@ -23,6 +27,7 @@ const getDisplayableModels = useModelStore.getState().getDisplayableModels;
 
 afterEach(() => {
   useChatStore.setState(INITIAL_CHAT_STATE);
+  useSettingsStore.setState(DEFAULT_SETTINGS);
   useModelStore.setState({ ...INITIAL_MODEL_STATE, getDisplayableModels });
 });
 
@@ -51,14 +56,14 @@ describe('model selector', () => {
 
   it('is disabled while there are no models, and choosing a usable model selects it', () => {
     useModelStore.setState({ getDisplayableModels: () => [] });
-    const { unmount } = render(<ModelSelector />);
+    const { unmount } = render(<ModelSelector />, { wrapper: MemoryRouter });
     expect(screen.getByTestId('model-selector')).toBeDisabled();
     expect(screen.getByTestId('model-selector')).toHaveTextContent(en('chat.modelLoading'));
     unmount();
 
     const models = [model('gpt-4o'), model('claude-x', { provider: 'Anthropic', disabledReason: 'no-provider-key', missingProvider: 'Anthropic' })];
     useModelStore.setState({ models, getDisplayableModels: () => models });
-    render(<ModelSelector />);
+    render(<ModelSelector />, { wrapper: MemoryRouter });
     fireEvent.click(screen.getByTestId('model-selector'));
     const disabled = screen.getByRole('option', { name: /CLAUDE-X/ });
     expect(disabled).toBeDisabled();
@@ -107,6 +112,127 @@ describe('conversation sidebar', () => {
     fireEvent.click(quick);
     expect(useChatStore.getState().activeConversationId).toBe('q');
     expect(quick).toHaveAttribute('aria-current', 'true');
+    data.sqlite.close();
+  });
+});
+
+describe('conversation days', () => {
+  const c = (id: string, created: Date) => ({ id, title: id, createdAt: created.toISOString(), updatedAt: created.toISOString() });
+  it.each([
+    ['five past midnight: a minute before midnight is yesterday', new Date(2025, 5, 10, 0, 5), new Date(2025, 5, 9, 23, 59), 'sidebar.yesterday'],
+    ['five past midnight: midnight itself is today', new Date(2025, 5, 10, 0, 5), new Date(2025, 5, 10, 0, 0), 'sidebar.today'],
+    ['a minute before midnight: the start of the day before is yesterday', new Date(2025, 5, 10, 23, 59), new Date(2025, 5, 9, 0, 0), 'sidebar.yesterday'],
+    ['two calendar days back, though under 48 hours, is older', new Date(2025, 5, 10, 0, 5), new Date(2025, 5, 8, 23, 0), 'sidebar.older'],
+  ])('%s', (_, now, created, label) => {
+    expect(groupByDay([c('x', created)], now).map((g) => g.labelKey)).toEqual([label]);
+  });
+});
+
+describe('conversation menu', () => {
+  const conversation = { id: 'c1', title: 'Q3: plan/budget', createdAt: new Date().toISOString(), updatedAt: new Date().toISOString() };
+  let data: ReturnType<typeof installDataHost>;
+  const row = () => screen.getByRole('button', { name: /plan|Renamed|Q3/ });
+  const openMenu = (name: string) => {
+    fireEvent.contextMenu(row(), { clientX: 40, clientY: 60 });
+    fireEvent.click(screen.getByRole('menuitem', { name: en(name) }));
+  };
+  const rename = async (finish: (input: HTMLElement) => void, typed: string) => {
+    openMenu('chat.rename');
+    const input = screen.getByTestId('rename-input');
+    expect(input).toHaveValue(useChatStore.getState().conversations[0]!.title);
+    fireEvent.change(input, { target: { value: typed } });
+    await act(async () => finish(input));
+    expect(screen.queryByTestId('rename-input')).toBeNull();
+    return useChatStore.getState().conversations[0]!.title;
+  };
+
+  beforeEach(async () => {
+    data = installDataHost();
+    await getDb();
+    data.sqlite.raw.prepare("UPDATE settings SET value = 'u1' WHERE key = 'USER_ID'").run();
+    await useChatStore.getState().addConversation(conversation);
+    render(<ChatSidebar />);
+  });
+  afterEach(() => {
+    vi.restoreAllMocks();
+    data.sqlite.close();
+  });
+
+  it.each([
+    ['Enter saves the trimmed text', (i: HTMLElement) => fireEvent.keyDown(i, { key: 'Enter' }), '  Renamed  ', 'Renamed'],
+    ['leaving the input saves', (i: HTMLElement) => fireEvent.blur(i), 'Renamed', 'Renamed'],
+    ['Escape cancels', (i: HTMLElement) => fireEvent.keyDown(i, { key: 'Escape' }), 'Renamed', 'Q3: plan/budget'],
+    ['blanks keep the old title', (i: HTMLElement) => fireEvent.keyDown(i, { key: 'Enter' }), '   ', 'Q3: plan/budget'],
+  ])('rename: %s', async (_, finish, typed, title) => {
+    expect(await rename(finish, typed)).toBe(title);
+    const stored = data.sqlite.raw.prepare('SELECT title FROM conversations WHERE id = ?').get('c1') as { title: string };
+    expect(stored.title).toBe(title);
+  });
+
+  it('delete removes the conversation at once; the layer under the menu closes it', async () => {
+    fireEvent.contextMenu(row(), { clientX: 40, clientY: 60 });
+    fireEvent.click(screen.getByTestId('context-menu-layer'));
+    expect(screen.queryByRole('menu')).toBeNull();
+    openMenu('chat.delete');
+    await act(async () => undefined);
+    expect(useChatStore.getState().conversations).toEqual([]);
+    await vi.waitFor(() => expect(data.sqlite.raw.prepare('SELECT COUNT(*) AS n FROM conversations').get()).toEqual({ n: 0 }));
+  });
+
+  it('export offers the cleaned title with a JSON filter and writes the stored messages when the store holds none', async () => {
+    const stored = { id: 'm1', convId: 'c1', role: 'user' as const, content: 'Hei', ts: '2025-01-01T00:00:01.000Z', tokensSaved: 0, recallCount: 0 };
+    await saveMessage(stored);
+    data.host.handle('plugin:dialog|save', () => '/home/kari/q3.json');
+    data.host.handle('write_text_file', () => null);
+    openMenu('chat.export');
+    await vi.waitFor(() => expect(data.host.callsOf('write_text_file')).toHaveLength(1));
+    expect(data.host.callsOf('plugin:dialog|save')).toEqual([{ defaultPath: 'Q3-plan-budget.json', filters: [{ name: 'JSON', extensions: ['json'] }] }]);
+    const { path, contents } = data.host.callsOf('write_text_file')[0] as { path: string; contents: string };
+    expect(path).toBe('/home/kari/q3.json');
+    const written = JSON.parse(contents);
+    expect(Object.keys(written)).toEqual(['conversation', 'messages', 'exportedAt']);
+    expect(written.messages.map((m: { id: string }) => m.id)).toEqual(['m1']);
+    expect(contents).toContain('\n  "conversation": {\n    "id"');
+  });
+
+  it.each([
+    ['a cancelled dialog writes nothing', () => null, null],
+    ['a failed write is logged and shown', () => '/ro/q3.json', 'Error: Permission denied (os error 13)'],
+  ])('export: %s', async (_, chosen, shown) => {
+    const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    data.host.handle('plugin:dialog|save', chosen);
+    data.host.handle('write_text_file', () => Promise.reject('Permission denied (os error 13)'));
+    openMenu('chat.export');
+    await vi.waitFor(() => expect(data.host.callsOf('plugin:dialog|save')).toHaveLength(1));
+    await act(async () => undefined);
+    if (shown === null) {
+      expect(data.host.callsOf('write_text_file')).toEqual([]);
+      expect(alert).not.toHaveBeenCalled();
+    } else {
+      await vi.waitFor(() => expect(alert).toHaveBeenCalledWith(shown));
+      expect(error).toHaveBeenCalledWith('[ChatSidebar] export failed:', 'Permission denied (os error 13)');
+    }
+  });
+});
+
+describe('sidebar totals', () => {
+  it('shows the total tokens and savings of the billing summaries, and keeps them when a reload fails', async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    const data = installAuthHost({ AUTH_TOKEN: 'token' });
+    useSettingsStore.setState({ syncFrequency: 'manual' });
+    data.routes['/api/usage/history'] = () => answer(200, JSON.stringify({ entries: [{ customer_savings_usd: 0.5 }], summary: { total_tokens_used: 1234567 } }));
+    render(<ChatSidebar />);
+    const totals = screen.getByTestId('sidebar-totals');
+    await vi.waitFor(() => expect(totals).toHaveTextContent('+1,234,567'));
+    expect(totals).toHaveTextContent('0.500000 USD');
+    data.routes['/api/usage/history'] = () => answer(500);
+    act(() => useChatStore.setState({ messages: [{ id: 'm', convId: 'c', role: 'user', content: '', ts: '', tokensSaved: 0 } as never] }));
+    const before = data.requests.length;
+    await act(() => vi.advanceTimersByTimeAsync(1_300));
+    expect(data.requests.length).toBeGreaterThan(before);
+    expect(totals).toHaveTextContent('+1,234,567');
+    vi.useRealTimers();
     data.sqlite.close();
   });
 });
