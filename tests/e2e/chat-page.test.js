@@ -11,7 +11,7 @@ import { after, before, describe, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import { endApp, forgetEverything, launchedHosts, run, waitFor, windowOf } from './lib/app.js';
-import { pickModel, queuePlans, screenshot, signedInOnChat, streamedRequests, typeAndSend, waitIdle } from './lib/chat.js';
+import { openConversationMenu, pickModel, queuePlans, screenshot, signedInOnChat, streamedRequests, typeAndSend, waitIdle } from './lib/chat.js';
 import { click } from './lib/ui.js';
 
 const NEW_CHAT = '//nav[@aria-label="Conversations"]//button[contains(., "New chat")]';
@@ -52,15 +52,7 @@ async function screenPoint(css) {
   return { x: Math.round(g.X + rect.x), y: Math.round(g.Y + rect.y) };
 }
 
-async function openRowMenu(item) {
-  const { x, y } = await screenPoint('[aria-current="true"]');
-  // Without --sync: it waits for a move that never comes when the pointer is already there.
-  await run('xdotool', ['mousemove', String(x), String(y)]);
-  await sleep(150);
-  await run('xdotool', ['click', '3']);
-  await waitFor('the conversation menu', () => session.execute(`return !!document.querySelector('[role="menu"]')`));
-  await session.click(await session.findElementByXPath(`//*[@role="menuitem"][normalize-space()="${item}"]`));
-}
+const openRowMenu = (item) => openConversationMenu(session, item);
 
 async function renameTo(keys, finish) {
   await openRowMenu('Rename');

@@ -13,37 +13,13 @@ import { endApp, forgetEverything, invoke, killHosts, launchedHosts, run, startA
 import { PRODUCT_KEY, signedInOnChat } from './lib/chat.js';
 import { screenshot } from './lib/ui.js';
 import { standin } from './lib/standin.js';
+import { pressUntilShown, quickChatHandle, quickChatWindows, waitMapped, windowInfo } from './lib/quickchat.js';
 
 const PROMPT = 'What is 41 characters long, more or less?';
 const TITLE = '⚡ What is 41 characters long, more or less…';
 const ANSWER = 'A quick answer.\nIts second line.';
 
 const key = (combo) => run('xdotool', ['key', combo]);
-
-async function quickChatWindows() {
-  try {
-    const { stdout } = await run('xdotool', ['search', '--name', '^QuickChat$']);
-    return stdout.trim().split('\n').filter(Boolean).map(Number);
-  } catch {
-    return []; // xdotool exits 1 when nothing matches
-  }
-}
-
-async function windowInfo(id) {
-  try {
-    const { stdout } = await run('xwininfo', ['-id', String(id)]);
-    const n = (label) => Number(stdout.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1]);
-    return {
-      mapped: /Map State: IsViewable/.test(stdout),
-      x: n('Absolute upper-left X'),
-      y: n('Absolute upper-left Y'),
-      width: n('Width'),
-      height: n('Height'),
-    };
-  } catch {
-    return null; // destroyed
-  }
-}
 
 async function xprop(id, ...names) {
   const { stdout } = await run('xprop', ['-id', String(id), ...names]);
@@ -60,18 +36,6 @@ async function screenSize() {
   return { width: Number(stdout.match(/Width: (\d+)/)[1]), height: Number(stdout.match(/Height: (\d+)/)[1]) };
 }
 
-const waitMapped = (id, mapped) =>
-  waitFor(`the quick-chat window ${mapped ? 'shown' : 'hidden'}`, async () => (await windowInfo(id))?.mapped === mapped);
-
-/** Shows or makes the window with Alt+L and answers its X id. */
-async function pressUntilShown() {
-  await key('alt+l');
-  return waitFor('a shown quick-chat window', async () => {
-    for (const id of await quickChatWindows()) if ((await windowInfo(id))?.mapped) return id;
-    return null;
-  });
-}
-
 async function assertMadeAsSpecified(id) {
   const info = await windowInfo(id);
   const screen = await screenSize();
@@ -86,19 +50,6 @@ async function assertMadeAsSpecified(id) {
   assert.match(props, /WM_NAME\(\w+\) = "QuickChat"/);
   assert.match(props, /_NET_WM_STATE_ABOVE/);
   assert.match(props, /_NET_WM_STATE_SKIP_TASKBAR/);
-}
-
-/** The WebDriver handle of the page at /quickchat. */
-async function quickChatHandle(session, mainHandle) {
-  return waitFor('the quick-chat page under automation', async () => {
-    for (const handle of await session.windowHandles()) {
-      if (handle === mainHandle) continue;
-      await session.switchToWindow(handle);
-      if ((await session.execute('return location.pathname')) === '/quickchat') return handle;
-    }
-    await session.switchToWindow(mainHandle);
-    return null;
-  });
 }
 
 async function trayProperty(pid, name) {

@@ -30,6 +30,17 @@ import '../shared/theme/styles.css';
 // The e2e build lets WebDriver scripts reach the bridge and the settings;
 // MODE is replaced at build time, so other builds drop this branch and the name with it.
 if (import.meta.env.MODE === 'e2e') {
+  // What the page's console would show as errors, for the tests to read.
+  const errors: string[] = [];
+  const describe = (value: unknown) => (value instanceof Error ? `${value.name}: ${value.message}` : String(value));
+  addEventListener('error', (e) => errors.push(`error: ${e.message || describe(e.error)}`));
+  addEventListener('unhandledrejection', (e) => errors.push(`unhandled rejection: ${describe(e.reason)}`));
+  const consoleError = console.error.bind(console);
+  console.error = (...args: unknown[]) => {
+    errors.push(`console.error: ${args.map(describe).join(' ')}`);
+    consoleError(...args);
+  };
+  (window as unknown as Record<string, unknown>).__TVK_ERRORS__ = errors;
   (window as unknown as Record<string, unknown>).__TVK_BRIDGE__ = {
     ...host,
     settingsStore: useSettingsStore,

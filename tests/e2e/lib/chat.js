@@ -4,7 +4,9 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before } from 'node:test';
 
-import { endApp, forgetEverything, run, startApp, waitFor } from './app.js';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+import { endApp, forgetEverything, launchedHosts, run, startApp, waitFor, windowOf } from './app.js';
 import { standin } from './standin.js';
 
 export const PRODUCT_KEY = 'tvk_e2e_product_key_0123456789';
@@ -138,4 +140,20 @@ export async function screenshot(name) {
   const path = join(dir, `${name}.png`);
   await run('import', ['-window', 'root', `png:${path}`], { timeout: 20000 });
   return path;
+}
+
+/** Right-clicks the active conversation of the sidebar as a user does and picks `item` from its menu. */
+export async function openConversationMenu(session, item) {
+  const window = await windowOf(launchedHosts()[0]);
+  const { stdout } = await run('xdotool', ['getwindowgeometry', '--shell', window]);
+  const g = Object.fromEntries(stdout.trim().split('\n').map((l) => l.split('=')).map(([k, v]) => [k, Number(v)]));
+  const rect = await session.execute(
+    `const r = document.querySelector('[aria-current="true"]').getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 };`,
+  );
+  // Without --sync: it waits for a move that never comes when the pointer is already there.
+  await run('xdotool', ['mousemove', String(Math.round(g.X + rect.x)), String(Math.round(g.Y + rect.y))]);
+  await sleep(150);
+  await run('xdotool', ['click', '3']);
+  await waitFor('the conversation menu', () => session.execute(`return !!document.querySelector('[role="menu"]')`));
+  await session.click(await session.findElementByXPath(`//*[@role="menuitem"][normalize-space()="${item}"]`));
 }
