@@ -24,6 +24,12 @@ if [ -x host/fuzz/run.sh ]; then
   step "fuzz smoke" host/fuzz/run.sh "${TVK_FUZZ_SECONDS:-60}"
 fi
 if [ -x tests/e2e/run-shards.sh ]; then
+  # Pictures of the pages the end-to-end tests visit, kept for CI to collect.
+  if [ -z "${TVK_E2E_SHOTS:-}" ]; then
+    export TVK_E2E_SHOTS="$PWD/artifacts/e2e-shots"
+    rm -rf "$TVK_E2E_SHOTS"
+  fi
+  mkdir -p "$TVK_E2E_SHOTS"
   step "end-to-end tests" tests/e2e/run-shards.sh build-e2e/host/vanto-desktop-command
 fi
 

@@ -3,60 +3,19 @@
 // that survives a restart and reaches the next chat request, and a web page
 // fetched from a public address.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
-import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:https';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { binary, endApp, forgetEverything, launchedHosts, run, startApp, waitFor } from './lib/app.js';
+import { endApp, forgetEverything, startApp, waitFor } from './lib/app.js';
 import { pickModel, screenshot, signedInOnChat, streamedRequests, typeAndSend, waitIdle } from './lib/chat.js';
 import { numberedPdf, scannedPdf } from './lib/pdf.js';
 import { clickButton } from './lib/ui.js';
-import { Session } from './lib/webdriver.js';
+import { messageLine, storedDocs, toKnowledge, uploadFolder } from './lib/knowledge.js';
+import { privateNetwork, servePublicPage } from './lib/publicpage.js';
 
 const MODEL = 'Vanto Auto';
 const home = join(process.env.TVK_E2E_SCRATCH, 'home');
-
-async function toKnowledge(session) {
-  await session.execute(`history.pushState(null, '', '/knowledge'); dispatchEvent(new PopStateEvent('popstate'));`);
-  await waitFor('the knowledge page', () =>
-    session.execute(`return [...document.querySelectorAll('h1')].some((h) => h.textContent === 'Knowledge Base');`),
-  );
-}
-
-const messageLine = (session) =>
-  session.execute(`const el = document.querySelector('main [role=status]'); return el ? el.textContent : '';`);
-
-const storedDocs = (session) =>
-  session.executeAsync(
-    `const done = arguments[arguments.length - 1];
-     window.__TVK_BRIDGE__.getDb()
-       .then((db) => db.select('SELECT filename, content, pinned FROM knowledge_docs ORDER BY created_at'))
-       .then(done, (e) => done(String(e)));`,
-  );
-
-const openDialog = () => run('xdotool', ['search', '--onlyvisible', '--name', '^Open$']).then(({ stdout }) => stdout.trim().split('\n')[0], () => null);
-
-/** Clicks Upload and picks every file of `folder` in the native dialog. */
-async function uploadFolder(session, folder) {
-  await clickButton(session, 'Upload Document');
-  const dialog = await waitFor('the open dialog', openDialog);
-  await run('xdotool', ['windowactivate', '--sync', dialog]);
-  // Into the folder by its path (with a single file there, the entry
-  // completes to that file and Return opens it), then every file shown.
-  await run('xdotool', ['key', 'ctrl+l']);
-  await run('xdotool', ['type', '--delay', '5', `${folder}/`]);
-  await new Promise((r) => setTimeout(r, 500));
-  await run('xdotool', ['key', 'Return']);
-  await new Promise((r) => setTimeout(r, 700));
-  if (await openDialog()) {
-    await run('xdotool', ['key', 'ctrl+a']);
-    await new Promise((r) => setTimeout(r, 300));
-    await run('xdotool', ['key', 'Return']);
-  }
-  await waitFor('the dialog to close', async () => (await openDialog()) === null);
-}
 
 describe('knowledge base', () => {
   let session;
@@ -145,62 +104,14 @@ describe('knowledge base', () => {
   });
 });
 
-// A web page at a public-range test address inside this run's own network
-// namespace, over TLS from a test CA that only this test's host trusts (its
-// own mount namespace puts a bundle with that CA where libcurl looks). The
-// host's public-address guard stays as it is.
-const PUBLIC_ADDRESS = '203.0.113.7';
-const SYSTEM_BUNDLE = '/etc/ssl/certs/ca-certificates.crt';
-// A namespace of our own has loopback as its only link; adding an address
-// anywhere else would change the machine's network.
-const privateNetwork = () => {
-  try {
-    const links = execFileSync('ip', ['-o', 'link', 'show'], { encoding: 'utf8' }).trim().split('\n');
-    return links.length === 1 && /^\d+: lo:/.test(links[0]);
-  } catch {
-    return false;
-  }
-};
-
 describe('web import', { skip: !privateNetwork() && 'needs a private network namespace (unshare -rn)' }, () => {
-  const dir = join(process.env.TVK_E2E_SCRATCH, 'public-page');
-  let server;
-  let driver;
+  let page;
   let session;
-  const openssl = (...args) => run('openssl', args);
 
   before(async () => {
-    mkdirSync(dir, { recursive: true });
-    await run('ip', ['addr', 'add', `${PUBLIC_ADDRESS}/32`, 'dev', 'lo']);
-    await openssl('req', '-x509', '-new', '-nodes', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1',
-      '-keyout', join(dir, 'ca.key'), '-out', join(dir, 'ca.pem'), '-days', '2', '-subj', '/CN=knowledge test CA',
-      '-addext', 'basicConstraints=critical,CA:TRUE', '-addext', 'keyUsage=critical,keyCertSign');
-    writeFileSync(join(dir, 'ext'), `basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\nsubjectAltName=IP:${PUBLIC_ADDRESS},IP:127.0.0.1\n`);
-    await openssl('req', '-new', '-nodes', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1',
-      '-keyout', join(dir, 'key.pem'), '-out', join(dir, 'csr.pem'), '-subj', '/CN=public page');
-    await openssl('x509', '-req', '-in', join(dir, 'csr.pem'), '-CA', join(dir, 'ca.pem'), '-CAkey', join(dir, 'ca.key'),
-      '-CAcreateserial', '-days', '2', '-extfile', join(dir, 'ext'), '-out', join(dir, 'cert.pem'));
-    writeFileSync(join(dir, 'bundle.pem'), readFileSync(SYSTEM_BUNDLE, 'utf8') + readFileSync(join(dir, 'ca.pem'), 'utf8'));
-
     const long = `<html><head><style>p{color:red}</style><script>alert(1)</script></head><body><h1>Fish &amp; chips</h1><p>${'word '.repeat(12_000)}</p></body></html>`;
-    server = createServer({ key: readFileSync(join(dir, 'key.pem')), cert: readFileSync(join(dir, 'cert.pem')) }, (req, res) => {
-      res.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
-      res.end(long);
-    });
-    await new Promise((resolve) => server.listen(8443, '0.0.0.0', resolve));
-
-    // A driver of our own, in a mount namespace where the bundle holds the test CA.
-    const port = 20000 + Math.floor(Math.random() * 20000);
-    driver = spawn('unshare', ['-m', 'sh', '-c', `mount --bind "$0" ${SYSTEM_BUNDLE} && exec WebKitWebDriver --host=127.0.0.1 --port=$1`,
-      join(dir, 'bundle.pem'), String(port)], { stdio: 'ignore', detached: true });
-    const base = `http://127.0.0.1:${port}`;
-    await waitFor('the second driver', async () => (await fetch(`${base}/status`).catch(() => null))?.ok);
-    await waitFor('the previous host to exit', () => launchedHosts().length === 0);
-    session = await Session.create(base, { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } });
-    await session.setTimeouts({ script: 60000 });
-    await waitFor('the page and its bridge', () =>
-      session.execute("return document.readyState === 'complete' && typeof window.__TVK_BRIDGE__ === 'object' && !!document.querySelector('h1')"),
-    );
+    page = await servePublicPage(join(process.env.TVK_E2E_SCRATCH, 'public-page'), long);
+    session = await page.startApp();
     // Past the frame's guard as a signed-in user, without the sign-in round trip.
     await session.executeAsync(
       `const done = arguments[arguments.length - 1];
@@ -225,23 +136,7 @@ describe('web import', { skip: !privateNetwork() && 'needs a private network nam
       ).catch(() => {});
       await session.delete().catch(() => {});
     }
-    // The host this driver started ends with its session.
-    const hosts = () => {
-      try {
-        const tasks = readdirSync(`/proc/${driver.pid}/task`);
-        return tasks.map((t) => readFileSync(`/proc/${driver.pid}/task/${t}/children`, 'utf8').trim()).join('');
-      } catch {
-        return '';
-      }
-    };
-    if (driver) await waitFor('the web-import host to exit', () => hosts() === '', { timeoutMs: 10000 }).catch(() => {});
-    if (driver) {
-      try {
-        process.kill(-driver.pid, 'SIGTERM');
-      } catch {}
-    }
-    server?.close();
-    await run('ip', ['addr', 'del', `${PUBLIC_ADDRESS}/32`, 'dev', 'lo']).catch(() => {});
+    await page?.stop();
   });
 
   const addAddress = async (url) => {
@@ -257,7 +152,7 @@ describe('web import', { skip: !privateNetwork() && 'needs a private network nam
   };
 
   test('keeps 50,000 characters of a longer public page, its entities decoded', async () => {
-    const url = `https://${PUBLIC_ADDRESS}:8443/article`;
+    const url = `${page.origin}/article`;
     assert.deepEqual(await addAddress(url), { message: 'Content was truncated to 50,000 characters', field: '' });
     const docs = await session.execute('return window.__TVK_BRIDGE__.knowledgeStore.getState().documents');
     assert.equal(docs.length, 1);

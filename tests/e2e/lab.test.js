@@ -11,26 +11,11 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { endApp, forgetEverything, run, startApp, waitFor } from './lib/app.js';
 import { PRODUCT_KEY, screenshot, signedInOnChat } from './lib/chat.js';
 import { standin } from './lib/standin.js';
+import { chooseTest, cleanBilling, output, reply, runAndWait, statusText, verdictText } from './lib/lab.js';
 import { click, clickButton, pageText, waitForText } from './lib/ui.js';
 
 const COMPLETIONS = '/v1/chat/completions';
 const scratch = process.env.TVK_E2E_SCRATCH;
-
-const reply = (text, headers = {}, extra = {}) => ({
-  path: COMPLETIONS,
-  status: 200,
-  headers: [['content-type', 'application/json'], ...Object.entries(headers).map(([k, v]) => [k, String(v)])],
-  body: JSON.stringify({ id: 'c', choices: [{ message: { role: 'assistant', content: text } }] }),
-  ...extra,
-});
-const cleanBilling = {
-  'x-vanto-customer-charge-usd': '0.00012',
-  'x-vanto-gross-savings-usd': '0.001',
-  'x-vanto-customer-savings-usd': '0.0006',
-  'x-vanto-quorlan-profit-usd': '0.0004',
-  'x-vanto-request-id': 'req-e2e-1',
-  'x-vanto-tier': 'fast',
-};
 
 const bridge = (session, body) =>
   session.executeAsync(
@@ -54,23 +39,6 @@ async function openLab(session) {
   await waitFor('the lab page', () =>
     session.execute(`return location.pathname === '/lab' && !!document.querySelector('button[aria-label^="Run Test — "]')`),
   );
-}
-
-async function chooseTest(session, name) {
-  await click(session, '//button[@aria-labelledby="lab-picker-label"]');
-  await click(session, `//ul[@role="listbox"]//button[.//span[normalize-space()="${name}"]]`);
-  await waitFor(`${name} to be chosen`, () =>
-    session.execute(`return !!document.querySelector('button[aria-label="Run Test — ' + arguments[0] + '"]')`, [name]),
-  );
-}
-
-const statusText = (session) => session.execute(`const s = document.querySelector('[data-testid="lab-status"]'); return s ? s.textContent : null;`);
-const verdictText = (session) => session.execute(`const s = document.querySelector('[role="status"]'); return s ? s.textContent : null;`);
-const output = (session) => session.execute(`return document.querySelector('[data-testid="lab-output"]').textContent`);
-
-async function runAndWait(session, name) {
-  await clickButton(session, `Run Test — ${name}`);
-  return waitFor(`the result of ${name}`, () => statusText(session), { timeoutMs: 60000 });
 }
 
 describe('the lab', () => {

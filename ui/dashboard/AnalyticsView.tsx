@@ -169,7 +169,7 @@ function BigCard({ title, value, note, tone }: { title: string; value: string; n
   return (
     <div className={panel}>
       <p className={`text-xs font-semibold uppercase tracking-wide ${muted}`}>{title}</p>
-      <p className={`mt-1 break-all text-2xl font-bold ${tone}`}>{value}</p>
+      <p className={`mt-1 wrap-anywhere text-2xl font-bold ${tone}`}>{value}</p>
       <p className={`mt-1 text-xs ${muted}`}>{note}</p>
     </div>
   );
@@ -179,7 +179,7 @@ function SmallCard({ title, value, note }: { title: string; value: string; note?
   return (
     <div className={panel}>
       <p className={`text-xs ${muted}`}>{title}</p>
-      <p className="mt-1 break-all text-lg font-semibold">{value}</p>
+      <p className="mt-1 wrap-anywhere text-lg font-semibold">{value}</p>
       {note && <p className={`text-xs ${muted}`}>{note}</p>}
     </div>
   );

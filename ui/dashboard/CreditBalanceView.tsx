@@ -136,7 +136,7 @@ export function CreditBalanceView({ chat, refund, autoTopup, splitExplainer }: {
 
       <div className={`${panel} mt-4`}>
         <p className={`text-xs font-semibold uppercase tracking-wide ${muted}`}>{t('creditBalancePage.currentBalance')}</p>
-        <p className={`mt-1 break-all text-4xl font-bold ${TONE_TEXT[tone]}`} data-testid="balance-value">
+        <p className={`mt-1 wrap-anywhere text-4xl font-bold ${TONE_TEXT[tone]}`} data-testid="balance-value">
           {money.formatCostPrecise(s.balance)}
         </p>
         <div className="mt-3 h-0.5 w-full rounded bg-vanto-light-border dark:bg-vanto-dark-border">
@@ -194,7 +194,7 @@ function Figure({ label, value }: { label: string; value: string }) {
   return (
     <div>
       <dt className={`text-xs ${muted}`}>{label}</dt>
-      <dd className="break-all font-mono text-lg font-semibold">{value}</dd>
+      <dd className="wrap-anywhere font-mono text-lg font-semibold">{value}</dd>
     </div>
   );
 }

@@ -293,7 +293,7 @@ function PersonalTile({ label, value }: { label: string; value: string }) {
   return (
     <div className={panel}>
       <p className={`text-xs ${muted}`}>{label}</p>
-      <p className="mt-1 break-all font-mono text-lg font-semibold">{value}</p>
+      <p className="mt-1 wrap-anywhere font-mono text-lg font-semibold">{value}</p>
     </div>
   );
 }
@@ -317,7 +317,7 @@ function ImpactTile({
         {icon}
         {label}
       </p>
-      <p className="mt-1 break-all text-2xl font-bold tabular-nums">
+      <p className="mt-1 wrap-anywhere text-2xl font-bold tabular-nums">
         <CountUp
           target={target}
           render={(v) => {

@@ -23,7 +23,7 @@ export function StatCard({ label, value, sub, footnote }: { label: string; value
   return (
     <div className={panel}>
       <p className={`text-xs font-semibold uppercase tracking-wide ${muted}`}>{label}</p>
-      <p className="mt-1 break-all text-2xl font-bold text-vanto-accent">{value}</p>
+      <p className="mt-1 wrap-anywhere text-2xl font-bold text-vanto-accent">{value}</p>
       {sub && <p className={`mt-1 font-mono text-xs ${muted}`}>{sub}</p>}
       {footnote && <p className={`mt-1 text-xs ${muted}`}>{footnote}</p>}
     </div>
@@ -55,7 +55,7 @@ export function TrendCard({
   return (
     <div className={panel}>
       <div className="flex items-baseline gap-2">
-        <p className={`break-all text-xl font-bold ${COLOUR_TEXT[colour]}`}>{value}</p>
+        <p className={`wrap-anywhere text-xl font-bold ${COLOUR_TEXT[colour]}`}>{value}</p>
         {trendPct !== undefined && trendPct !== 0 && (
           <span className={`flex items-center text-xs font-semibold ${up ? 'text-vanto-success' : 'text-vanto-danger'}`}>
             {up ? <ArrowUpIcon className="h-3 w-3" /> : <ArrowDownIcon className="h-3 w-3" />}

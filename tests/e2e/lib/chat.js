@@ -13,11 +13,14 @@ export const PRODUCT_KEY = 'tvk_e2e_product_key_0123456789';
 export const COMPOSER = 'textarea';
 const ENTER = '\uE007';
 
-/** Starts the app, signs in through the browser flow and lands on /chat with the catalogue loaded. */
-export async function signedInOnChat() {
+/**
+ * Starts the app (through `start`, WebDriver's by default), signs in through
+ * the browser flow and lands on /chat with the catalogue loaded.
+ */
+export async function signedInOnChat({ start = startApp } = {}) {
   await standin.reset();
   await standin.control('POST', '/signin', { vantoKey: PRODUCT_KEY });
-  const session = await startApp();
+  const session = await start();
   await session.setTimeouts({ script: 60000 });
   const signedIn = await session.executeAsync(
     `const done = arguments[arguments.length - 1];

@@ -8,6 +8,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 
 import { launchedHosts, run, waitFor, windowOf, xprop } from './app.js';
 import { screenshot } from './chat.js';
+import { click, clickButton } from './ui.js';
 
 const KEYS = JSON.parse(readFileSync(new URL('../../../ui/shared/i18n/keys.json', import.meta.url), 'utf8'));
 const PLACEHOLDERS = ['not available in this build yet', 'Coming soon', 'Kommer snart', 'Lorem ipsum', 'TODO'];
@@ -15,6 +16,18 @@ const BROKEN = /\bundefined\b|\bNaN\b|\[object Object\]/;
 
 export const goTo = (session, path) =>
   session.execute(`history.pushState(null, '', arguments[0]); dispatchEvent(new PopStateEvent('popstate'))`, [path]);
+
+const menuItem = (label) => `//*[@role="menu"]//button[@role="menuitem"][span[1][normalize-space()="${label}"]]`;
+
+/** Opens `menu` of the window frame and picks `item`, as a user does. */
+export async function fromMenu(session, menu, item) {
+  await clickButton(session, menu);
+  await click(session, menuItem(item));
+}
+
+/** Clicks the card titled `title` on a hub page (reports, logs). */
+export const openCard = async (session, title) =>
+  session.click(await session.findElementByXPath(`//main//button[.//span[normalize-space()="${title}"]]`));
 
 export const where = (session) => session.execute('return location.pathname + location.search + location.hash');
 
@@ -100,7 +113,11 @@ const FINDINGS = `
       const scrolls = /auto|scroll/.test(s.overflowX + s.overflowY);
       if ((overX || overY) && !scrolls) cut.push(describe(el) + ' ' + el.scrollWidth + 'x' + el.scrollHeight + ' in ' + el.clientWidth + 'x' + el.clientHeight);
     }
+    // A passing notice (the welcome-back greeting) floats over the page for
+    // a few seconds by design and can be dismissed.
+    const notice = el.closest('[role="status"][aria-live]');
     for (const [bar, rect] of fixed) {
+      if (notice && getComputedStyle(notice).position === 'fixed') break;
       if (!bar.contains(el) && !el.contains(bar) && meets(visible, rect)) {
         // Drawn under the bar, not over it, is fine: what shows at that point is the element itself.
         const x = (Math.max(visible.left, rect.left) + Math.min(visible.right, rect.right)) / 2;
