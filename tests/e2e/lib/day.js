@@ -115,9 +115,10 @@ const FINDINGS = `
     }
     // A passing notice (the welcome-back greeting) floats over the page for
     // a few seconds by design and can be dismissed.
+    // A modal dialog (the help drawer runs full height) covers the window on purpose while it is open.
     const notice = el.closest('[role="status"][aria-live]');
     for (const [bar, rect] of fixed) {
-      if (notice && getComputedStyle(notice).position === 'fixed') break;
+      if ((notice && getComputedStyle(notice).position === 'fixed') || el.closest('[aria-modal="true"]')) break;
       if (!bar.contains(el) && !el.contains(bar) && meets(visible, rect)) {
         // Drawn under the bar, not over it, is fine: what shows at that point is the element itself.
         const x = (Math.max(visible.left, rect.left) + Math.min(visible.right, rect.right)) / 2;
