@@ -58,19 +58,28 @@ export function removeProviderKey(provider: string): void {
   inProviderOrder(provider, () => deleteProviderKeyRemote(provider));
 }
 
-export function updateProviderKey(provider: string, key: string): void {
+/** Replaces a key; given `active`, the key's state is set to it as well, here and at the site. */
+export function updateProviderKey(provider: string, key: string, active?: boolean): void {
   const entry = get().providerKeys.find((e) => e.provider === provider);
+  const nextActive = active ?? entry?.active ?? true;
   set((s) => ({
-    providerKeys: s.providerKeys.map((e) => (e.provider === provider ? { ...e, key, keyPrefix: keyPrefixOf(key) } : e)),
+    providerKeys: s.providerKeys.map((e) =>
+      e.provider === provider ? { ...e, key, keyPrefix: keyPrefixOf(key), active: nextActive } : e,
+    ),
   }));
-  writeLocalCopy(provider, key, entry?.active ?? true);
-  inProviderOrder(provider, () => updateProviderKeyRemote(provider, { key }));
+  writeLocalCopy(provider, key, nextActive);
+  inProviderOrder(provider, () => updateProviderKeyRemote(provider, active === undefined ? { key } : { key, active }));
 }
 
-export function toggleProviderKeyActive(provider: string): void {
+/**
+ * Flips a key, or sets it to `target` when given: a caller that knows the
+ * state it asked the site for passes it, so a store that disagrees with
+ * the row cannot reverse the user's change.
+ */
+export function toggleProviderKeyActive(provider: string, target?: boolean): void {
   const entry = get().providerKeys.find((e) => e.provider === provider);
   if (!entry) return;
-  const active = !entry.active;
+  const active = target ?? !entry.active;
   set((s) => ({ providerKeys: s.providerKeys.map((e) => (e.provider === provider ? { ...e, active } : e)) }));
   if (entry.key) writeLocalCopy(provider, entry.key, active);
   inProviderOrder(provider, () => updateProviderKeyRemote(provider, { active }));

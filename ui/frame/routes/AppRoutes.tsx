@@ -5,7 +5,11 @@ import { GetStartedView } from '../../account/GetStartedView';
 import { OnboardingView } from '../../account/OnboardingView';
 import { ChatView } from '../../chat/components/ChatView';
 import { MainLayout } from '../layout/MainLayout';
-import { reloadUserStores } from '../session/userStores';
+import { reloadUserStores, resetUserStores } from '../session/userStores';
+import { SettingsView } from '../../settings/SettingsView';
+import { ProfileView } from '../../settings/profile/ProfileView';
+import { MyApiKeysView } from '../../settings/providers/MyApiKeysView';
+import { ProviderDetailView, ProvidersView } from '../../settings/providers/ProvidersView';
 import { PlaceholderView } from './PlaceholderView';
 
 const view = (titleKey: string) => <PlaceholderView titleKey={titleKey} />;
@@ -48,11 +52,11 @@ export function AppRoutes() {
         <Route path="/lab" element={view('lab.title')} />
         <Route path="/analytics" element={view('analytics.title')} />
         <Route path="/savings" element={<Navigate to="/dashboard" replace />} />
-        <Route path="/settings" element={view('settings.title')} />
-        <Route path="/settings/providers" element={view('providers.title')} />
-        <Route path="/settings/providers/:slug" element={view('providers.title')} />
-        <Route path="/my-api-keys" element={view('myApiKeys.title')} />
-        <Route path="/profile" element={view('profile.title')} />
+        <Route path="/settings" element={<SettingsView resetUserStores={resetUserStores} />} />
+        <Route path="/settings/providers" element={<ProvidersView />} />
+        <Route path="/settings/providers/:slug" element={<ProviderDetailView />} />
+        <Route path="/my-api-keys" element={<MyApiKeysView />} />
+        <Route path="/profile" element={<main className="h-full overflow-y-auto custom-scrollbar"><ProfileView resetUserStores={resetUserStores} /></main>} />
         <Route path="/credit-balance" element={view('creditBalancePage.title')} />
         <Route path="/green-ai" element={view('greenAi.title')} />
         <Route path="/knowledge" element={view('knowledge.title')} />
