@@ -169,3 +169,42 @@ describe('settings', () => {
     assert.equal(await count(), 0);
   });
 });
+
+// A tour for looking at the pages (only with TVK_E2E_SHOTS): each page in
+// both languages and themes, full screen and at 900×600.
+describe('settings pages as shown', { skip: !process.env.TVK_E2E_SHOTS }, () => {
+  let session;
+  before(async () => {
+    session = await signedInOnChat();
+    await standin.control('POST', '/settings', {
+      providerKeys: [{ provider: 'openai', keyPrefix: 'sk-proj-…', active: true, lastTestedAt: '2026-12-16T09:30:00Z', lastTestStatus: 'ok', createdAt: '2026-12-01T10:00:00Z', updatedAt: '2026-12-01T10:00:00Z' }],
+    });
+    await standin.configure('billing', { accountStatus: { account_age_days: 3, bonus_grants: [{ bonus_type: 'credit', granted_usd: 1, consumed_usd: 0.25, remaining_usd: 0.75 }] } });
+  });
+  after(async () => {
+    if (!session) return;
+    await forgetEverything(session).catch(() => {});
+    await endApp(session);
+  });
+
+  const PAGES = [
+    '/settings?tab=billing', '/settings?tab=appearance', '/settings?tab=models', '/settings?tab=profile',
+    '/settings?tab=agent', '/settings?tab=notifications', '/settings/providers', '/settings/providers/openai', '/my-api-keys',
+  ];
+  const LOOKS = [['en', 'dark', 'full'], ['nb', 'light', 'full'], ['en', 'light', 'small'], ['nb', 'dark', 'small']];
+
+  it('takes the pictures', async () => {
+    const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', 'Vanto Desktop Command']);
+    const window = stdout.trim().split('\n')[0];
+    for (const [language, theme, size] of LOOKS) {
+      await session.execute('const s = window.__TVK_BRIDGE__.settingsStore; s.setState({ theme: arguments[1] }); s.getState().setLanguage(arguments[0]);', [language, theme]);
+      if (size === 'small') await run('xdotool', ['windowsize', window, '900', '600']);
+      else await run('xdotool', ['windowsize', window, '1920', '1080']);
+      for (const page of PAGES) {
+        await go(session, page);
+        await new Promise((r) => setTimeout(r, 1200));
+        await screenshot(`look-${language}-${theme}-${size}-${page.replace(/[/?=]+/g, '_')}`);
+      }
+    }
+  });
+});
