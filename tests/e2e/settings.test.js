@@ -194,16 +194,21 @@ describe('settings pages as shown', { skip: !process.env.TVK_E2E_SHOTS }, () => 
   const LOOKS = [['en', 'dark', 'full'], ['nb', 'light', 'full'], ['en', 'light', 'small'], ['nb', 'dark', 'small']];
 
   it('takes the pictures', async () => {
-    const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', 'Vanto Desktop Command']);
-    const window = stdout.trim().split('\n')[0];
-    for (const [language, theme, size] of LOOKS) {
+    const size = (small) =>
+      inPage(
+        session,
+        `const maximized = await b.pluginCall('window', 'is_maximized');
+         if (maximized === arguments[0]) await b.pluginCall('window', 'toggle_maximize');
+         if (arguments[0]) await b.pluginCall('window', 'set_size', { width: 900, height: 600 });`,
+        [small],
+      );
+    for (const [language, theme, look] of LOOKS) {
       await session.execute('const s = window.__TVK_BRIDGE__.settingsStore; s.setState({ theme: arguments[1] }); s.getState().setLanguage(arguments[0]);', [language, theme]);
-      if (size === 'small') await run('xdotool', ['windowsize', window, '900', '600']);
-      else await run('xdotool', ['windowsize', window, '1920', '1080']);
+      await size(look === 'small');
       for (const page of PAGES) {
         await go(session, page);
         await new Promise((r) => setTimeout(r, 1200));
-        await screenshot(`look-${language}-${theme}-${size}-${page.replace(/[/?=]+/g, '_')}`);
+        await screenshot(`look-${language}-${theme}-${look}-${page.replace(/[/?=]+/g, '_')}`);
       }
     }
   });

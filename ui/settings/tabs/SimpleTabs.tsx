@@ -1,5 +1,5 @@
 // The appearance, notifications and agent tabs.
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import { useSettingsStore, type Currency, type Language } from '../../data/settings/settingsStore';
 import { openExternal, openQuorlanUserLink, QUORLAN_PATHS } from '../../data/settings/siteLinks';
@@ -10,9 +10,22 @@ import {
   saveNotificationPreferences,
   type NotificationPreferences,
 } from '../api/accountSettings';
+import { ChevronDownIcon } from '../icons';
 import { buttonClass, Card, headCellClass, inputClass, mutedClass, Notice, Pill, primaryButtonClass } from '../ui';
 
 const CURRENCIES: Currency[] = ['auto', 'nok', 'sek', 'dkk', 'usd', 'eur'];
+// The native look ignores the page's colours in the dark theme, so the field draws its own arrow.
+function Select({ value, onChange, children }: { value: string; onChange: (v: string) => void; children: ReactNode }) {
+  return (
+    <span className="relative block max-w-xs">
+      <select className={`${inputClass} appearance-none pr-8`} value={value} onChange={(e) => onChange(e.target.value)}>
+        {children}
+      </select>
+      <ChevronDownIcon className="pointer-events-none absolute top-1/2 right-2 h-4 w-4 -translate-y-1/2 text-vanto-accent" />
+    </span>
+  );
+}
+
 const currencyKey = (c: Currency) => `settings.currency${c.charAt(0).toUpperCase()}${c.slice(1)}`;
 
 function Switch({ checked, onChange, label, disabled = false }: { checked: boolean; onChange: (v: boolean) => void; label: string; disabled?: boolean }) {
@@ -69,20 +82,20 @@ export function AppearanceSettings() {
         </div>
         <label className="block">
           <span className="mb-2 block font-medium">{t('settings.language')}</span>
-          <select className={`${inputClass} max-w-xs`} value={s.language} onChange={(e) => s.setLanguage(e.target.value as Language)}>
+          <Select value={s.language} onChange={(v) => s.setLanguage(v as Language)}>
             <option value="en">{t('settings.languageEn')}</option>
             <option value="nb">{t('settings.languageNb')}</option>
-          </select>
+          </Select>
         </label>
         <label className="block">
           <span className="mb-2 block font-medium">{t('settings.currency')}</span>
-          <select className={`${inputClass} max-w-xs`} value={s.currency} onChange={(e) => s.setCurrency(e.target.value as Currency)}>
+          <Select value={s.currency} onChange={(v) => s.setCurrency(v as Currency)}>
             {CURRENCIES.map((c) => (
               <option key={c} value={c}>
                 {t(currencyKey(c))}
               </option>
             ))}
-          </select>
+          </Select>
           <span className={`mt-1 block ${mutedClass}`}>{t('settings.currencyDesc')}</span>
         </label>
         <div>
