@@ -28,6 +28,19 @@ const requestsTo = async (method, path) =>
   (await standin.requests()).filter((r) => r.method === method && r.path.split('?')[0] === path);
 const queuedTopups = (session) =>
   inPage(session, "const db = await b.getDb(); return db.select(\"SELECT body FROM outbox WHERE kind = 'autotopup'\");");
+// Brings a button low on a long page to the middle first, clear of the bars around it.
+async function clickLowButton(session, label) {
+  await waitFor(`the button ${label}`, () =>
+    session.execute(
+      `const b = [...document.querySelectorAll('button')].find((e) => e.textContent.trim() === arguments[0]);
+       if (!b) return false;
+       b.scrollIntoView({ block: 'center' });
+       return true;`,
+      [label],
+    ),
+  );
+  await clickButton(session, label);
+}
 const answerConfirm = (session, yes) => session.execute(`window.confirm = () => ${yes};`);
 
 describe('settings', () => {
@@ -46,9 +59,10 @@ describe('settings', () => {
     await standin.resetSignin();
   });
 
-  it('switching to credits sends the type and reloads the allowed models', async () => {
-    await standin.configure('billing', { meSettings: { customer_type: 'api', savings_share_customer: 0.6, savings_share_quorlan: 0.4 } });
+  it('switching the payment method sends the type and reloads the allowed models', async () => {
     await go(session, '/settings?tab=billing');
+    await clickButton(session, 'Switch to own API keys');
+    await waitForText(session, 'You now use your own API keys');
     const since = (await standin.requests()).at(-1)?.seq ?? 0;
     await clickButton(session, 'Switch to Vanto credits');
     await waitForText(session, 'You now pay with Vanto credits');
@@ -57,6 +71,7 @@ describe('settings', () => {
     assert.deepEqual(JSON.parse(put.body), { customer_type: 'credit' });
     assert.ok(later.some((r) => r.seq > put.seq && r.path.startsWith('/api/me/allowed-models')), 'the allowed models were asked again');
     assert.equal(await session.execute('return window.__TVK_BRIDGE__.settingsStore.getState().apiMode'), 'vanto-credits');
+    await waitForText(session, 'Switch to own API keys');
     await screenshot('settings-billing-switched');
   });
 
@@ -64,9 +79,9 @@ describe('settings', () => {
     await standin.script({ path: '/api/me/autotopup', method: 'PUT', times: 2, status: 503, headers: [['content-type', 'application/json']], body: '{"message":"Try later"}' });
     await go(session, '/settings?tab=appearance');
     await go(session, '/settings?tab=billing');
-    await clickButton(session, 'Turn on');
+    await clickLowButton(session, 'Turn on');
     await waitForText(session, 'Try later');
-    await clickButton(session, 'Turn on');
+    await clickLowButton(session, 'Turn on');
     await waitFor('the second attempt', async () => (await requestsTo('PUT', '/api/me/autotopup')).length === 2);
     await waitFor('one queued change', async () => (await queuedTopups(session)).length === 1);
     assert.deepEqual(await queuedTopups(session), [{ body: '{"enabled":true}' }]);
@@ -75,7 +90,7 @@ describe('settings', () => {
     await standin.control('POST', '/settings', { autotopup: { enabled: true, trigger_usd: 5, last_purchase_usd: 20 } });
     await go(session, '/settings?tab=appearance');
     await go(session, '/settings?tab=billing');
-    await clickButton(session, 'Turn off');
+    await clickLowButton(session, 'Turn off');
     await waitForText(session, 'Automatic top-up saved');
     assert.deepEqual(await queuedTopups(session), []);
 

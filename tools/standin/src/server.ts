@@ -80,7 +80,11 @@ export async function startStandIn(options: StandInOptions): Promise<StandIn> {
   let account: AccountSite | null = null;
   const catalogue = new CatalogueService(webHost(), apiHost(), (h) => account?.subjectFor(h) ?? Promise.resolve(null));
   const chat = new ChatStandIn(apiHost());
-  const billing = new BillingService(webHost(), (h) => account?.subjectFor(h) ?? Promise.resolve(null));
+  const billing = new BillingService(
+    webHost(),
+    (h) => account?.subjectFor(h) ?? Promise.resolve(null),
+    (subject) => account?.customerTypeOf(subject) ?? null,
+  );
   const settings = new AccountSettingsService(webHost(), (h) => account?.subjectFor(h) ?? Promise.resolve(null));
   const streaming = new StreamingGatewayStandIn(apiHost());
   const conversations = new ConversationStore((h) => account?.subjectFor(h) ?? Promise.resolve(null));
