@@ -1,5 +1,7 @@
 // The few building blocks every settings page shares.
 import type { ReactNode } from 'react';
+import { languageToCulture } from '../data/sync/accountRecord';
+import { useDisplayPrefs } from '../shared/display/displayPrefs';
 
 export const cardClass =
   'rounded-xl border border-vanto-light-border bg-vanto-light-bg p-4 dark:border-vanto-dark-border dark:bg-vanto-dark-surface';
@@ -50,10 +52,13 @@ export function Pill({ tone, children }: { tone: 'neutral' | 'accent' | 'warning
   return <span className={`inline-flex items-center gap-1 rounded-full px-2 py-0.5 text-xs font-medium ${tones[tone]}`}>{children}</span>;
 }
 
+/** The interface language's formats for dates and numbers. */
+export const displayLocale = (): string => languageToCulture(useDisplayPrefs.getState().language);
+
 /** Local date and time, or the dash for a missing or broken time. */
 export function localDateTime(iso: string | null | undefined, dateOnly = false): string {
   if (!iso) return '—';
   const d = new Date(iso);
   if (Number.isNaN(d.getTime())) return '—';
-  return dateOnly ? d.toLocaleDateString() : d.toLocaleString();
+  return dateOnly ? d.toLocaleDateString(displayLocale()) : d.toLocaleString(displayLocale());
 }

@@ -7,7 +7,7 @@ import { openQuorlanUserLink, QUORLAN_PATHS } from '../../data/settings/siteLink
 import { useI18n } from '../../shared/i18n/i18n';
 import { putCustomerType, type CustomerTypeTarget } from '../api/accountSettings';
 import { CheckIcon, TriangleAlertIcon } from '../icons';
-import { buttonClass, Card, mutedClass, Notice, Pill, primaryButtonClass } from '../ui';
+import { buttonClass, Card, displayLocale, mutedClass, Notice, Pill, primaryButtonClass } from '../ui';
 import { AutoTopupSettings } from './AutoTopupSettings';
 import { BonusGrantsPanel, RoutingModeSelector, SavingsFormulaPanel, SavingsSplitPanel, savingsSplit } from './BillingPanels';
 
@@ -36,7 +36,7 @@ function EnterpriseDiscountBox() {
           </p>
           {reason && <p className={mutedClass}>{t('billing.enterpriseDiscountReason')}: {reason}</p>}
           {setAtDate && !Number.isNaN(setAtDate.getTime()) && (
-            <p className={mutedClass}>{t('billing.enterpriseDiscountSetAt')}: {setAtDate.toLocaleDateString()}</p>
+            <p className={mutedClass}>{t('billing.enterpriseDiscountSetAt')}: {setAtDate.toLocaleDateString(displayLocale())}</p>
           )}
           <p className={mutedClass}>{t('billing.enterpriseDiscountContact')}</p>
         </div>

@@ -21,7 +21,7 @@ import {
   UserIcon,
 } from '../icons';
 import { AgentStatusPanel } from '../tabs/SimpleTabs';
-import { buttonClass, Card, dangerButtonClass, mutedClass, primaryButtonClass } from '../ui';
+import { buttonClass, Card, dangerButtonClass, displayLocale, mutedClass, primaryButtonClass } from '../ui';
 import { DiagnosticsPanel } from './DiagnosticsPanel';
 
 export interface ProfileViewProps {
@@ -186,7 +186,7 @@ export function ProfileView({ resetUserStores }: ProfileViewProps) {
             )}
             {since && !Number.isNaN(since.getTime()) && (
               <p className={mutedClass}>
-                {t('profile.memberSince')}: {since.toLocaleDateString()}
+                {t('profile.memberSince')}: {since.toLocaleDateString(displayLocale())}
               </p>
             )}
             <AgentStatusPanel variant="profile" />
@@ -220,7 +220,7 @@ export function ProfileView({ resetUserStores }: ProfileViewProps) {
       <Card title={t('profile.syncSection')} icon={<ClockIcon />}>
         <div className="space-y-3 text-sm">
           <p>
-            {t('profile.lastSynced')}: {lastLoad ? lastLoad.toLocaleTimeString() : '—'}
+            {t('profile.lastSynced')}: {lastLoad ? lastLoad.toLocaleTimeString(displayLocale()) : '—'}
           </p>
           <div>
             <p className={`mb-1 ${mutedClass}`}>{t('settings.syncFrequency')}</p>

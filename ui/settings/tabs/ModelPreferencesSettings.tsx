@@ -9,7 +9,7 @@ import { useModelStore } from '../../models/stores/modelStore';
 import { useCurrency } from '../../shared/display/currency';
 import { useI18n } from '../../shared/i18n/i18n';
 import { EyeIcon, EyeOffIcon, StarIcon } from '../icons';
-import { Card, inputClass, mutedClass } from '../ui';
+import { Card, displayLocale, inputClass, mutedClass } from '../ui';
 
 export interface ModelFilter {
   allowedIds: string[] | null;
@@ -123,7 +123,7 @@ export function ModelPreferencesSettings() {
                   <div className={`font-mono text-xs ${mutedClass}`}>
                     {formatCostPrecise(m.inputPricePer1k)}/1K {t('settings.modelInputShort')} · {formatCostPrecise(m.outputPricePer1k)}/1K{' '}
                     {t('settings.modelOutputShort')}
-                    {m.contextWindow ? ` · ${m.contextWindow.toLocaleString()} ctx` : ''}
+                    {m.contextWindow ? ` · ${m.contextWindow.toLocaleString(displayLocale())} ctx` : ''}
                   </div>
                 </div>
                 <button
