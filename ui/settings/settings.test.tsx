@@ -10,6 +10,8 @@ import { answer } from '../test/dataHost';
 import { putAutoTopup } from './api/accountSettings';
 import { autoTopupErrorText, AutoTopupSettings } from './billing/AutoTopupSettings';
 import { SettingsView } from './SettingsView';
+import { filterModels, type ModelFilter } from './tabs/ModelPreferencesSettings';
+import type { ModelEntry } from '../models/lib/modelEntries';
 
 let data: AuthHost;
 const t = (key: string) => translate('en', key);
@@ -71,6 +73,16 @@ describe('settings tabs', () => {
     fireEvent.click(await screen.findByRole('button', { name: t('billing.switchToApiCta') }));
     await screen.findByText(t('billing.paymentMethodError'));
     expect(useSettingsStore.getState().apiMode).toBe('vanto-credits');
+  });
+  it('switching to credits with an empty balance offers to buy credits', async () => {
+    data.routes['/api/me/billing-settings'] = () => answer(200, JSON.stringify({ customer_type: 'api' }));
+    data.routes['/api/me/customer-type'] = () => answer(200, '{}');
+    useSettingsStore.setState({ creditBalance: 0, apiMode: 'own-key' });
+    renderSettings('/settings');
+    fireEvent.click(await screen.findByRole('button', { name: t('billing.switchToCreditCta') }));
+    fireEvent.click(await screen.findByRole('button', { name: t('billing.switchNextStepBuyCredits') }));
+    expect(screen.getByText(t('billing.switchSuccessCreditEmpty'))).toBeInTheDocument();
+    expect(useSettingsStore.getState()).toMatchObject({ apiMode: 'vanto-credits', showBuyCreditsModal: true, buyCreditsReason: 'lowBalance' });
   });
 });
 
@@ -153,5 +165,32 @@ describe('notifications', () => {
     await screen.findByText(t('notifications.saved'));
     const put = data.requestsTo('/api/me/notification-preferences').find((r) => r.method === 'PUT');
     expect(JSON.parse(put!.body!)).toEqual({ emailWarn: false, emailCritical: true, emailEmpty: true, emailBonusHalfBurned: true });
+  });
+});
+
+describe('model list of the models tab', () => {
+  const entry = (id: string, providerKey: string, over: Partial<ModelEntry> = {}): ModelEntry => ({
+    id, name: id.toUpperCase(), provider: providerKey, providerKey, inputPricePer1k: 0, outputPricePer1k: 0, available: true, categories: [], ...over,
+  });
+  const models = [
+    entry('gpt', 'openai', { categories: ['code'] }),
+    entry('claude', 'anthropic'),
+    entry('old', 'openai', { available: false }),
+  ];
+  const base: ModelFilter = { allowedIds: null, apiMode: 'vanto-credits', providerKeys: [], category: null, search: '', hideHidden: false, preferences: [] };
+  const hidden = { modelId: 'claude', isHidden: true, isFavorite: false, sortOrder: null, lastUsedUtc: null };
+
+  it.each([
+    ['available ones', {}, ['gpt', 'claude']],
+    ['the allowed list', { allowedIds: ['claude'] }, ['claude']],
+    ['an empty allowed list keeps all', { allowedIds: [] }, ['gpt', 'claude']],
+    ['own-key without an active key: none', { apiMode: 'own-key', providerKeys: [{ provider: 'openai', active: false }] }, []],
+    ['own-key with an active key', { apiMode: 'own-key', providerKeys: [{ provider: 'openai', active: true }] }, ['gpt']],
+    ['a category', { category: 'code' }, ['gpt']],
+    ['a search on name, any case', { search: '  ClAu ' }, ['claude']],
+    ['hidden dropped when asked', { hideHidden: true, preferences: [hidden] }, ['gpt']],
+    ['hidden kept otherwise', { preferences: [hidden] }, ['gpt', 'claude']],
+  ] as [string, Partial<ModelFilter>, string[]][])('%s', (_name, change, ids) => {
+    expect(filterModels(models, { ...base, ...change }).map((m) => m.id)).toEqual(ids);
   });
 });
