@@ -59,6 +59,7 @@ export function SettingsView(props: ProfileViewProps) {
 
   return (
     <main className="flex h-full flex-col overflow-hidden" data-testid={`settings-tab-${tab}`}>
+      {tab !== 'profile' && <h1 className="sr-only">{t('settings.title')}</h1>}
       {tabBar}
       {tab === 'profile' ? (
         <div className="min-h-0 flex-1 overflow-y-auto custom-scrollbar">

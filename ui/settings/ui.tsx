@@ -1,5 +1,7 @@
 // The few building blocks every settings page shares.
 import type { ReactNode } from 'react';
+import { useI18n } from '../shared/i18n/i18n';
+import { RefreshIcon, Spinner } from './icons';
 import { languageToCulture } from '../data/sync/accountRecord';
 import { useDisplayPrefs } from '../shared/display/displayPrefs';
 
@@ -61,4 +63,30 @@ export function localDateTime(iso: string | null | undefined, dateOnly = false):
   const d = new Date(iso);
   if (Number.isNaN(d.getTime())) return '—';
   return dateOnly ? d.toLocaleDateString(displayLocale()) : d.toLocaleString(displayLocale());
+}
+
+/** A page still loading: the spinner alone, its title only for screen readers. */
+export function PageLoader({ title }: { title: string }) {
+  return (
+    <main className="flex h-full items-center justify-center" aria-busy="true">
+      <h1 className="sr-only">{title}</h1>
+      <Spinner className="h-6 w-6 text-vanto-accent" />
+    </main>
+  );
+}
+
+/** A page's heading and subtitle with its refresh button at the right. */
+export function PageHeader({ title, subtitle, refreshing = false, onRefresh }: { title: string; subtitle: string; refreshing?: boolean; onRefresh: () => void }) {
+  const { t } = useI18n();
+  return (
+    <header className="flex items-start justify-between gap-3">
+      <div>
+        <h1 className="text-2xl font-semibold">{title}</h1>
+        <p className={`text-sm ${mutedClass}`}>{subtitle}</p>
+      </div>
+      <button type="button" className={buttonClass} title={t('common.refresh')} aria-label={t('common.refresh')} onClick={onRefresh}>
+        <RefreshIcon className={`h-4 w-4 ${refreshing ? 'animate-spin' : ''}`} />
+      </button>
+    </header>
+  );
 }

@@ -22,7 +22,7 @@ import {
   TrashIcon,
   TriangleAlertIcon,
 } from '../icons';
-import { buttonClass, Card, headCellClass, localDateTime, mutedClass, Notice, Pill, primaryButtonClass } from '../ui';
+import { Card, headCellClass, localDateTime, mutedClass, Notice, PageHeader, PageLoader, Pill, primaryButtonClass } from '../ui';
 import { detectKeyProvider, KEY_PLACEHOLDER, providerName } from './providerKeys';
 import { SecretInput } from './SecretInput';
 
@@ -189,26 +189,12 @@ export function MyApiKeysView() {
       return null;
     });
 
-  if (loading) {
-    return (
-      <main className="flex h-full items-center justify-center">
-        <Spinner className="h-6 w-6 text-vanto-accent" />
-      </main>
-    );
-  }
+  if (loading) return <PageLoader title={t('myApiKeys.title')} />;
 
   return (
     <main className="h-full overflow-y-auto custom-scrollbar" data-testid="my-api-keys">
       <div className="mx-auto max-w-[56rem] space-y-4 p-6">
-        <header className="flex items-start justify-between gap-3">
-          <div>
-            <h1 className="text-2xl font-semibold">{t('myApiKeys.title')}</h1>
-            <p className={`text-sm ${mutedClass}`}>{t('myApiKeys.subtitle')}</p>
-          </div>
-          <button type="button" className={buttonClass} title={t('common.refresh')} aria-label={t('common.refresh')} onClick={() => void load(true)}>
-            <RefreshIcon />
-          </button>
-        </header>
+        <PageHeader title={t('myApiKeys.title')} subtitle={t('myApiKeys.subtitle')} onRefresh={() => void load(true)} />
         {error && (
           <Notice tone="danger">
             <CircleAlertIcon className="mt-0.5 h-4 w-4" />

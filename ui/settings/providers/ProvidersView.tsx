@@ -15,11 +15,9 @@ import {
   CircleCheckIcon,
   CircleXIcon,
   KeyRoundIcon,
-  RefreshIcon,
-  Spinner,
   TriangleAlertIcon,
 } from '../icons';
-import { buttonClass, Card, headCellClass, inputClass, localDateTime, mutedClass, Notice, Pill, primaryButtonClass } from '../ui';
+import { Card, headCellClass, inputClass, localDateTime, mutedClass, Notice, PageHeader, PageLoader, Pill, primaryButtonClass } from '../ui';
 
 type Tone = 'neutral' | 'accent' | 'warning' | 'success' | 'danger';
 
@@ -101,13 +99,7 @@ export function ProvidersView() {
     };
   }, []);
 
-  if (loading) {
-    return (
-      <main className="flex h-full items-center justify-center">
-        <Spinner className="h-6 w-6 text-vanto-accent" />
-      </main>
-    );
-  }
+  if (loading) return <PageLoader title={t('providers.title')} />;
 
   const groups = groupByProvider(list?.models ?? []);
   const ownKey = list?.customer_type === 'api';
@@ -117,15 +109,12 @@ export function ProvidersView() {
   return (
     <main className="h-full overflow-y-auto custom-scrollbar" data-testid="providers-view">
       <div className="mx-auto max-w-[56rem] space-y-4 p-6">
-        <header className="flex items-start justify-between gap-3">
-          <div>
-            <h1 className="text-2xl font-semibold">{t('providers.title')}</h1>
-            <p className={`text-sm ${mutedClass}`}>{t(ownKey ? 'providers.subtitleApi' : 'providers.subtitleCredit')}</p>
-          </div>
-          <button type="button" className={buttonClass} title={t('common.refresh')} aria-label={t('common.refresh')} onClick={() => void load(true)}>
-            <RefreshIcon className={`h-4 w-4 ${refreshing ? 'animate-spin' : ''}`} />
-          </button>
-        </header>
+        <PageHeader
+          title={t('providers.title')}
+          subtitle={t(ownKey ? 'providers.subtitleApi' : 'providers.subtitleCredit')}
+          refreshing={refreshing}
+          onRefresh={() => void load(true)}
+        />
         {!noActiveKey && (
           <input type="search" className={`${inputClass} max-w-sm`} placeholder={t('providers.searchPlaceholder')} value={search} onChange={(e) => setSearch(e.target.value)} />
         )}
@@ -237,13 +226,7 @@ export function ProviderDetailView() {
     };
   }, [slug]);
 
-  if (loading) {
-    return (
-      <main className="flex h-full items-center justify-center">
-        <Spinner className="h-6 w-6 text-vanto-accent" />
-      </main>
-    );
-  }
+  if (loading) return <PageLoader title={t('providers.title')} />;
 
   const models = (list?.models ?? []).filter((m) => m.provider_id === slug);
   const title = models[0]?.provider_name || slug;
