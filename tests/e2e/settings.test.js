@@ -191,6 +191,9 @@ describe('settings pages as shown', { skip: !process.env.TVK_E2E_SHOTS }, () => 
   let session;
   before(async () => {
     session = await signedInOnChat();
+    // Own keys as the payment method, so the provider pages show their key columns.
+    const { user } = await standin.signin();
+    await standin.configureSignin({ user: { ...user, customerType: 'api' } });
     await standin.control('POST', '/settings', {
       providerKeys: [{ provider: 'openai', keyPrefix: 'sk-proj-…', active: true, lastTestedAt: '2026-12-16T09:30:00Z', lastTestStatus: 'ok', createdAt: '2026-12-01T10:00:00Z', updatedAt: '2026-12-01T10:00:00Z' }],
     });

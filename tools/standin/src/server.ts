@@ -78,7 +78,12 @@ export async function startStandIn(options: StandInOptions): Promise<StandIn> {
   const recorder = new Recorder();
   const scripts = new ScriptBook();
   let account: AccountSite | null = null;
-  const catalogue = new CatalogueService(webHost(), apiHost(), (h) => account?.subjectFor(h) ?? Promise.resolve(null));
+  const catalogue = new CatalogueService(
+    webHost(),
+    apiHost(),
+    (h) => account?.subjectFor(h) ?? Promise.resolve(null),
+    (subject) => account?.customerTypeOf(subject) ?? null,
+  );
   const chat = new ChatStandIn(apiHost());
   const billing = new BillingService(
     webHost(),
