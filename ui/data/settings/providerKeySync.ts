@@ -62,10 +62,12 @@ export function removeProviderKey(provider: string): void {
 export function updateProviderKey(provider: string, key: string, active?: boolean): void {
   const entry = get().providerKeys.find((e) => e.provider === provider);
   const nextActive = active ?? entry?.active ?? true;
+  const changed = { provider, key, keyPrefix: keyPrefixOf(key), active: nextActive };
+  // A key known only to the site until now joins the list, so its models show at once.
   set((s) => ({
-    providerKeys: s.providerKeys.map((e) =>
-      e.provider === provider ? { ...e, key, keyPrefix: keyPrefixOf(key), active: nextActive } : e,
-    ),
+    providerKeys: entry
+      ? s.providerKeys.map((e) => (e.provider === provider ? { ...e, ...changed } : e))
+      : [...s.providerKeys, changed],
   }));
   writeLocalCopy(provider, key, nextActive);
   inProviderOrder(provider, () => updateProviderKeyRemote(provider, active === undefined ? { key } : { key, active }));

@@ -90,9 +90,18 @@ describe('my API keys', () => {
     await screen.findByText('sk-abc12…');
     expect(bodyOf(writes('/api/me/provider-keys')[0])).toEqual({ provider: 'openai', key: 'sk-proj-first' });
 
+    // Known to the site only: the re-paste brings it into the store, active.
+    useSettingsStore.setState({ providerKeys: [] });
+    fireEvent.change(screen.getByLabelText(t('myApiKeys.modalKey')), { target: { value: 'sk-proj-again' } });
+    fireEvent.click(screen.getByRole('button', { name: t('myApiKeys.modalSave') }));
+    await waitFor(() => expect(useSettingsStore.getState().providerKeys).toMatchObject([{ provider: 'openai', key: 'sk-proj-again', active: true }]));
+    await waitFor(() => expect(screen.getByLabelText(t('myApiKeys.modalKey'))).toHaveValue(''));
+    data.requests.length = 0;
+
     // The store believes the key is off; the re-paste turns it on everywhere.
     useSettingsStore.setState({ providerKeys: [{ provider: 'openai', key: 'sk-proj-first', active: false, keyPrefix: 'sk-proj-…' }] });
     fireEvent.change(screen.getByLabelText(t('myApiKeys.modalKey')), { target: { value: 'sk-proj-second' } });
+    await waitFor(() => expect(screen.getByRole('button', { name: t('myApiKeys.modalSave') })).toBeEnabled());
     fireEvent.click(screen.getByRole('button', { name: t('myApiKeys.modalSave') }));
     await waitFor(() => expect(writes('/api/me/provider-keys/openai').length).toBeGreaterThan(0));
     expect(bodyOf(writes('/api/me/provider-keys/openai')[0])).toEqual({ key: 'sk-proj-second', active: true });
