@@ -1,16 +1,10 @@
 // Line icons of the settings, profile and provider pages (24-unit grid, current colour).
 import type { ReactNode } from 'react';
-
-type IconProps = { className?: string };
+import { Icon, type IconProps } from '../shared/components/Icon';
 
 function icon(children: ReactNode) {
-  return function Icon({ className = 'h-4 w-4' }: IconProps) {
-    return (
-      <svg aria-hidden="true" viewBox="0 0 24 24" className={`shrink-0 ${className}`} fill="none" stroke="currentColor"
-        strokeWidth="2" strokeLinecap="round" strokeLinejoin="round">
-        {children}
-      </svg>
-    );
+  return function SettingsIcon({ className }: IconProps) {
+    return <Icon className={className}>{children}</Icon>;
   };
 }
 
