@@ -19,6 +19,18 @@ const historyQueries = async (since) =>
     .filter((r) => r.seq > since && r.path.startsWith('/api/usage/history?'))
     .map((r) => new URL(r.path, 'https://x').searchParams);
 const lastSeq = async () => (await standin.requests()).reduce((m, r) => Math.max(m, r.seq), 0);
+// Waits until the stand-in has seen no request for a second, so a count
+// starts after the previous page's own loads (the chat page reads the
+// billing summaries and the snapshot too).
+async function settled() {
+  let seen = await lastSeq();
+  for (;;) {
+    await sleep(1000);
+    const now = await lastSeq();
+    if (now === seen) return now;
+    seen = now;
+  }
+}
 const countOf = async (path, since = 0) => (await standin.requests()).filter((r) => r.seq > since && r.path.split('?')[0] === path).length;
 
 describe('dashboard pages of a signed-in user', () => {
@@ -40,7 +52,7 @@ describe('dashboard pages of a signed-in user', () => {
   });
 
   test('the dashboard asks the four windows and the recent transactions with the local zone', async () => {
-    const since = await lastSeq();
+    const since = await settled();
     await go(session, '/dashboard');
     await waitForText(session, 'Environmental impact');
     await waitForText(session, 'Recent transactions');

@@ -1,24 +1,7 @@
 // Line icons of the account pages (24-unit grid, drawn with the current colour).
-import type { ReactNode } from 'react';
+import { Icon, type IconProps } from '../shared/components/Icon';
 
-export function Icon({ className = 'h-4 w-4', children }: { className?: string; children: ReactNode }) {
-  return (
-    <svg
-      aria-hidden="true"
-      viewBox="0 0 24 24"
-      className={`shrink-0 ${className}`}
-      fill="none"
-      stroke="currentColor"
-      strokeWidth="2"
-      strokeLinecap="round"
-      strokeLinejoin="round"
-    >
-      {children}
-    </svg>
-  );
-}
-
-export type IconProps = { className?: string };
+export { Icon, type IconProps };
 
 export const SunIcon = (p: IconProps) => (
   <Icon {...p}>

@@ -1,16 +1,5 @@
 // Line icons of the billing views (24-unit grid, drawn with the current colour).
-import type { ReactNode } from 'react';
-
-function Icon({ className = 'h-4 w-4', children }: { className?: string; children: ReactNode }) {
-  return (
-    <svg aria-hidden="true" viewBox="0 0 24 24" className={`shrink-0 ${className}`} fill="none" stroke="currentColor"
-      strokeWidth="2" strokeLinecap="round" strokeLinejoin="round">
-      {children}
-    </svg>
-  );
-}
-
-type IconProps = { className?: string };
+import { Icon, type IconProps } from '../shared/components/Icon';
 
 export const CloseIcon = (p: IconProps) => (
   <Icon {...p}><path d="M18 6 6 18M6 6l12 12" /></Icon>

@@ -1,24 +1,5 @@
 // Line icons of the dashboard pages (24-unit grid, drawn with the current colour).
-import type { ReactNode } from 'react';
-
-type IconProps = { className?: string };
-
-function Icon({ className = 'h-4 w-4', children }: IconProps & { children: ReactNode }) {
-  return (
-    <svg
-      aria-hidden="true"
-      viewBox="0 0 24 24"
-      className={`shrink-0 ${className}`}
-      fill="none"
-      stroke="currentColor"
-      strokeWidth="2"
-      strokeLinecap="round"
-      strokeLinejoin="round"
-    >
-      {children}
-    </svg>
-  );
-}
+import { Icon, type IconProps } from '../shared/components/Icon';
 
 export const BoltIcon = (p: IconProps) => <Icon {...p}><path d="M13 2 3 14h9l-1 8 10-12h-9l1-8Z" /></Icon>;
 export const CloudIcon = (p: IconProps) => <Icon {...p}><path d="M17.5 19H9a7 7 0 1 1 6.71-9h1.79a4.5 4.5 0 1 1 0 9Z" /></Icon>;

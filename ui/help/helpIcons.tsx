@@ -1,6 +1,7 @@
 // Line icons of the help centre and the page-help drawer, by name, on a
 // 24-unit grid drawn with the current colour. Unknown names draw "info".
 import type { ReactElement } from 'react';
+import { Icon } from '../shared/components/Icon';
 
 const PATHS: Record<string, string> = {
   info: 'M12 22a10 10 0 1 0 0-20 10 10 0 0 0 0 20ZM12 16v-5M12 8h.01',
@@ -42,20 +43,10 @@ const PATHS: Record<string, string> = {
 };
 
 export function HelpIcon({ name, className = 'h-4 w-4' }: { name: string; className?: string }): ReactElement {
-  const d = Object.prototype.hasOwnProperty.call(PATHS, name) ? PATHS[name] : PATHS.info;
+  const known = Object.prototype.hasOwnProperty.call(PATHS, name);
   return (
-    <svg
-      aria-hidden="true"
-      data-icon={Object.prototype.hasOwnProperty.call(PATHS, name) ? name : 'info'}
-      viewBox="0 0 24 24"
-      className={`shrink-0 ${className}`}
-      fill="none"
-      stroke="currentColor"
-      strokeWidth="2"
-      strokeLinecap="round"
-      strokeLinejoin="round"
-    >
-      <path d={d} />
-    </svg>
+    <Icon className={className}>
+      <path data-icon={known ? name : 'info'} d={known ? PATHS[name] : PATHS.info} />
+    </Icon>
   );
 }

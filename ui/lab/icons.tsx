@@ -1,13 +1,5 @@
 // The few line icons of the lab page.
-import type { ReactNode } from 'react';
-
-function Icon({ children, className = 'h-4 w-4' }: { children: ReactNode; className?: string }) {
-  return (
-    <svg viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" strokeLinejoin="round" className={className} aria-hidden="true">
-      {children}
-    </svg>
-  );
-}
+import { Icon } from '../shared/components/Icon';
 
 export const FlaskIcon = ({ className }: { className?: string }) => (
   <Icon className={className}>

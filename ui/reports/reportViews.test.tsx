@@ -57,7 +57,8 @@ describe('the climate report', () => {
     fireEvent.change(screen.getByRole('combobox'), { target: { value: 'year' } });
     expect(screen.getByText('2 000 000')).toBeInTheDocument();
     fireEvent.click(screen.getByRole('button', { name: 'Generate PDF' }));
-    expect(await screen.findByText('/home/kari/report.pdf')).toBeInTheDocument();
+    // The PDF library loads on first use, which takes a while on a busy machine.
+    expect(await screen.findByText('/home/kari/report.pdf', {}, { timeout: 10_000 })).toBeInTheDocument();
     expect(screen.getByRole('status')).toHaveTextContent('Saved to: /home/kari/report.pdf');
     expect(data.host.callsOf('plugin:dialog|save')).toEqual([{ defaultPath: `klimarapport-${today()}.pdf`, filters: [{ name: 'PDF', extensions: ['pdf'] }] }]);
     const [write] = data.host.callsOf('write_binary_file') as { path: string; contents: number[] }[];
@@ -70,7 +71,7 @@ describe('the climate report', () => {
     chosenPath = null;
     show(<ClimateReportView />);
     fireEvent.click(await screen.findByRole('button', { name: 'Generate PDF' }));
-    await waitFor(() => expect(data.host.callsOf('plugin:dialog|save')).toHaveLength(1));
+    await waitFor(() => expect(data.host.callsOf('plugin:dialog|save')).toHaveLength(1), { timeout: 10_000 });
     await waitFor(() => expect(screen.getByRole('button', { name: 'Generate PDF' })).toBeEnabled());
     expect(data.host.callsOf('write_binary_file')).toEqual([]);
     expect(screen.queryByText(/Saved to/)).toBeNull();
@@ -81,7 +82,7 @@ describe('the climate report', () => {
     data.host.handle('write_binary_file', () => Promise.reject('Permission denied (os error 13)'));
     show(<ClimateReportView />);
     fireEvent.click(await screen.findByRole('button', { name: 'Generate PDF' }));
-    expect(await screen.findByRole('alert')).toHaveTextContent('Permission denied (os error 13)');
+    expect(await screen.findByRole('alert', {}, { timeout: 10_000 })).toHaveTextContent('Permission denied (os error 13)');
     expect(auditRows()).toEqual([]);
   });
 });

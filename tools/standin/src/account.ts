@@ -260,6 +260,11 @@ export class AccountSite {
     this.provider.callback()(req, res);
   }
 
+  /** The payment method a user chose, or null. */
+  customerTypeOf(subject: string): string | null {
+    return this.users.get(subject)?.customerType ?? null;
+  }
+
   /** The subject behind an Authorization header, or null when it names no valid token. */
   async subjectFor(authorization?: string): Promise<string | null> {
     const match = /^Bearer (\S+)$/.exec(authorization ?? "");

@@ -137,6 +137,8 @@ export class BillingService {
   constructor(
     readonly webHost: string,
     private readonly authorize: Authorize,
+    /** The payment method a user chose through "PUT /api/me/customer-type"; null when never chosen. */
+    private readonly customerTypeOf: (subject: string) => string | null = () => null,
   ) {}
 
   reset(): void {
@@ -174,11 +176,13 @@ export class BillingService {
     // Formulas and rates are public.
     if (route === "GET /api/green-ai/formulas") return this.formulas(req, res);
     if (route === "GET /api/exchange-rates") return this.answer(res, this.settings.exchangeRates);
-    if ((await this.authorize(req.headers.authorization)) === null) {
+    const subject = await this.authorize(req.headers.authorization);
+    if (subject === null) {
       sendJson(res, 401, { error: "invalid_token" }, { "www-authenticate": 'Bearer error="invalid_token"' });
       return true;
     }
     const setting = AUTHORIZED[route];
+    if (setting === "meSettings" || setting === "billingSettings") return this.answer(res, this.termsFor(this.settings[setting], subject));
     if (setting) return this.answer(res, this.settings[setting]);
     switch (route) {
       case "GET /api/usage/history":
@@ -190,6 +194,13 @@ export class BillingService {
     }
     sendJson(res, 405, { error: "method not allowed" });
     return true;
+  }
+
+  // The terms carry the payment method the user chose, as the site's do.
+  private termsFor(terms: unknown, subject: string): unknown {
+    const chosen = this.customerTypeOf(subject);
+    if (!chosen || typeof terms !== "object" || terms === null || Array.isArray(terms)) return terms;
+    return { ...terms, customer_type: chosen };
   }
 
   private answer(res: ServerResponse, value: unknown, status = 200): true {

@@ -100,6 +100,8 @@ export class CatalogueService {
     readonly webHost: string,
     private readonly apiHost: string,
     private readonly authorize: Authorize = anyBearer,
+    /** The payment method a user chose through "PUT /api/me/customer-type"; null when never chosen. */
+    private readonly customerTypeOf: (subject: string) => string | null = () => null,
   ) {
     this.reset();
   }
@@ -158,7 +160,7 @@ export class CatalogueService {
     }
     switch (route) {
       case "GET /api/me/allowed-models":
-        sendJson(res, 200, this.settings.allowedModels ?? this.defaultAllowed());
+        sendJson(res, 200, this.settings.allowedModels ?? this.defaultAllowed(this.customerTypeOf(subject) ?? "credit"));
         return true;
       case "GET /api/me/model-preferences":
         sendJson(res, 200, { app: url.searchParams.get("app") ?? "", preferences: [...this.prefsOf(subject).values()] });
@@ -188,9 +190,9 @@ export class CatalogueService {
     sendJson(res, 200, this.settings.document, { etag, "cache-control": "no-cache" });
   }
 
-  private defaultAllowed(): unknown {
+  private defaultAllowed(customerType: string): unknown {
     return {
-      filtered_by: "credit",
+      filtered_by: customerType,
       models: this.settings.document.models.map((m) => ({
         id: m.id,
         provider_id: m.provider_id,
@@ -200,7 +202,7 @@ export class CatalogueService {
         unavailable_reason: m.is_deprecated ? "deprecated" : null,
         is_deprecated: m.is_deprecated,
       })),
-      customer_type: "credit",
+      customer_type: customerType,
       use_proxy: true,
       app: "tvk",
     };

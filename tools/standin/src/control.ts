@@ -12,9 +12,12 @@
 //   POST /conversations     change casing ("camel"|"pascal") or wrap, or seed {user, conversations, messages}
 //   GET  /billing           the billing paths' answers
 //   POST /billing           replace some of them (see BillingSettingsView)
+//   GET  /settings          auto top-up, notification switches, provider keys, key-test answer
+//   POST /settings          replace some of them (see AccountSettingsView)
 import type { IncomingMessage, ServerResponse } from "node:http";
 
 import type { AccountSite } from "./account.ts";
+import type { AccountSettingsService } from "./accountSettings.ts";
 import type { BillingService } from "./billing.ts";
 import type { Recorder } from "./recording.ts";
 import type { CatalogueService } from "./catalogue.ts";
@@ -32,6 +35,7 @@ export interface ControlState {
   streaming: StreamingGatewayStandIn;
   conversations: ConversationStore;
   billing: BillingService;
+  settings: AccountSettingsService;
 }
 
 function send(res: ServerResponse, status: number, value: unknown): void {
@@ -77,6 +81,7 @@ export async function handleControl(req: IncomingMessage, res: ServerResponse, s
         state.streaming.reset();
         state.conversations.reset();
         state.billing.reset();
+        state.settings.reset();
         return send(res, 200, { ok: true });
       case "GET /catalogue":
         return send(res, 200, state.catalogue.view());
@@ -100,6 +105,10 @@ export async function handleControl(req: IncomingMessage, res: ServerResponse, s
         return send(res, 200, state.billing.view());
       case "POST /billing":
         return send(res, 200, state.billing.configure(await readJson(req)));
+      case "GET /settings":
+        return send(res, 200, state.settings.view());
+      case "POST /settings":
+        return send(res, 200, state.settings.configure(await readJson(req)));
       case "GET /signin":
         return send(res, 200, state.account.view());
       case "POST /signin":

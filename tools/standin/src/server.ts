@@ -8,6 +8,7 @@ import { readFile } from "node:fs/promises";
 import type { AddressInfo } from "node:net";
 
 import { AccountSite } from "./account.ts";
+import { AccountSettingsService } from "./accountSettings.ts";
 import { BillingService } from "./billing.ts";
 import { CatalogueService } from "./catalogue.ts";
 import { ConversationStore } from "./conversations.ts";
@@ -77,9 +78,19 @@ export async function startStandIn(options: StandInOptions): Promise<StandIn> {
   const recorder = new Recorder();
   const scripts = new ScriptBook();
   let account: AccountSite | null = null;
-  const catalogue = new CatalogueService(webHost(), apiHost(), (h) => account?.subjectFor(h) ?? Promise.resolve(null));
+  const catalogue = new CatalogueService(
+    webHost(),
+    apiHost(),
+    (h) => account?.subjectFor(h) ?? Promise.resolve(null),
+    (subject) => account?.customerTypeOf(subject) ?? null,
+  );
   const chat = new ChatStandIn(apiHost());
-  const billing = new BillingService(webHost(), (h) => account?.subjectFor(h) ?? Promise.resolve(null));
+  const billing = new BillingService(
+    webHost(),
+    (h) => account?.subjectFor(h) ?? Promise.resolve(null),
+    (subject) => account?.customerTypeOf(subject) ?? null,
+  );
+  const settings = new AccountSettingsService(webHost(), (h) => account?.subjectFor(h) ?? Promise.resolve(null));
   const streaming = new StreamingGatewayStandIn(apiHost());
   const conversations = new ConversationStore((h) => account?.subjectFor(h) ?? Promise.resolve(null));
 
@@ -104,6 +115,7 @@ export async function startStandIn(options: StandInOptions): Promise<StandIn> {
       if (account?.serves(req.headers.host ?? "", req.url ?? "")) return account.handle(req, res, body);
       if (isWebHost(req.headers.host ?? "") && conversations.serves(pathOf(req.url ?? ""))) return conversations.handle(req, res, body);
       if (await catalogue.handle(req, res, body)) return;
+      if (await settings.handle(req, res, body)) return;
       if (await billing.handle(req, res)) return;
       // Streamed and title requests first; the plain gateway takes the rest.
       if (streaming.handle(req, res, body)) return;
@@ -112,7 +124,7 @@ export async function startStandIn(options: StandInOptions): Promise<StandIn> {
     },
   );
   const control = createHttpServer((req, res) => {
-    void handleControl(req, res, { recorder, scripts, account: account!, catalogue, chat, streaming, conversations, billing });
+    void handleControl(req, res, { recorder, scripts, account: account!, catalogue, chat, streaming, conversations, billing, settings });
   });
 
   const port = await listen(https, options.port ?? 0);

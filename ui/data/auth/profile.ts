@@ -6,6 +6,7 @@ import { getCredential } from '../secrets/credentials';
 import type { AgentApplicationStatus, Currency, Language } from '../settings/settingsStore';
 import { getAccessToken } from './accessToken';
 import { authBase } from './authBase';
+import { redactSecrets } from './redact';
 
 export interface UserProfile {
   email: string;
@@ -209,7 +210,7 @@ export function probeKeyEndpoint(): Promise<KeyProbeResult> {
     const prefix = typeof key === 'string' && key ? `${key.slice(0, 8)}…` : null;
     // The diagnostics show where the key is, never the key itself.
     const preview = prefix ? reply.body.split(key as string).join(prefix) : reply.body;
-    return { bodyPreview: preview.slice(0, 500), parsedVantoKeyPrefix: prefix };
+    return { bodyPreview: redactSecrets(preview).slice(0, 500), parsedVantoKeyPrefix: prefix };
   });
 }
 
@@ -222,7 +223,7 @@ export function probeProfileEndpoint(): Promise<ProfileProbeResult> {
       agentIdFound: firstText([json.agentId, json.agent_id, json.AgentId, sub('agent', 'id'), sub('assignedAgent', 'id')]) ?? null,
       agentCodeFound:
         firstText([json.agentCode, json.agent_code, json.AgentCode, sub('agent', 'code'), sub('agentProfile', 'agentCode')]) ?? null,
-      bodyPreview: reply.body.slice(0, 800),
+      bodyPreview: redactSecrets(reply.body).slice(0, 800),
     };
   });
 }

@@ -104,7 +104,8 @@ export async function enqueueOutbox(request: OutboxRequest): Promise<string> {
   return id;
 }
 
-async function removeQueued(kind: string, dedupeKey: string): Promise<void> {
+/** Drops the queued writes of one kind and dedupe key. */
+export async function removeQueued(kind: string, dedupeKey: string): Promise<void> {
   const db = await getDb();
   await db.execute('DELETE FROM outbox WHERE kind = $1 AND dedupe_key = $2', [kind, dedupeKey]);
 }

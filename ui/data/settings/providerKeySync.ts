@@ -58,19 +58,30 @@ export function removeProviderKey(provider: string): void {
   inProviderOrder(provider, () => deleteProviderKeyRemote(provider));
 }
 
-export function updateProviderKey(provider: string, key: string): void {
+/** Replaces a key; given `active`, the key's state is set to it as well, here and at the site. */
+export function updateProviderKey(provider: string, key: string, active?: boolean): void {
   const entry = get().providerKeys.find((e) => e.provider === provider);
+  const nextActive = active ?? entry?.active ?? true;
+  const changed = { provider, key, keyPrefix: keyPrefixOf(key), active: nextActive };
+  // A key known only to the site until now joins the list, so its models show at once.
   set((s) => ({
-    providerKeys: s.providerKeys.map((e) => (e.provider === provider ? { ...e, key, keyPrefix: keyPrefixOf(key) } : e)),
+    providerKeys: entry
+      ? s.providerKeys.map((e) => (e.provider === provider ? { ...e, ...changed } : e))
+      : [...s.providerKeys, changed],
   }));
-  writeLocalCopy(provider, key, entry?.active ?? true);
-  inProviderOrder(provider, () => updateProviderKeyRemote(provider, { key }));
+  writeLocalCopy(provider, key, nextActive);
+  inProviderOrder(provider, () => updateProviderKeyRemote(provider, active === undefined ? { key } : { key, active }));
 }
 
-export function toggleProviderKeyActive(provider: string): void {
+/**
+ * Flips a key, or sets it to `target` when given: a caller that knows the
+ * state it asked the site for passes it, so a store that disagrees with
+ * the row cannot reverse the user's change.
+ */
+export function toggleProviderKeyActive(provider: string, target?: boolean): void {
   const entry = get().providerKeys.find((e) => e.provider === provider);
   if (!entry) return;
-  const active = !entry.active;
+  const active = target ?? !entry.active;
   set((s) => ({ providerKeys: s.providerKeys.map((e) => (e.provider === provider ? { ...e, active } : e)) }));
   if (entry.key) writeLocalCopy(provider, entry.key, active);
   inProviderOrder(provider, () => updateProviderKeyRemote(provider, { active }));

@@ -19,9 +19,13 @@ import { DashboardView } from '../../dashboard/DashboardView';
 import { ReportsHub } from '../../dashboard/ReportsHub';
 import { LabView } from '../../lab/LabView';
 import { MainLayout } from '../layout/MainLayout';
-import { reloadUserStores } from '../session/userStores';
 import { AnalyticsRoute, CreditBalanceRoute, GreenAiRoute } from './dashboardRoutes';
-import { PlaceholderView } from './PlaceholderView';
+import { reloadUserStores, resetUserStores } from '../session/userStores';
+import { SettingsView } from '../../settings/SettingsView';
+import { AutoTopupSettings } from '../../settings/billing/AutoTopupSettings';
+import { ProfileView } from '../../settings/profile/ProfileView';
+import { MyApiKeysView } from '../../settings/providers/MyApiKeysView';
+import { ProviderDetailView, ProvidersView } from '../../settings/providers/ProvidersView';
 import { quickChatServices } from './quickChatServices';
 import { HelpView } from '../../help/HelpView';
 import { DemoMessagesView } from '../../help/DemoMessagesView';
@@ -30,7 +34,6 @@ import { useChatStore } from '../../chat/stores/chatStore';
 // A demo prompt waits in the chat composer, unsent.
 const seedComposer = (text: string) => useChatStore.getState().setPendingSeedPrompt({ text, autoSend: false });
 
-const view = (titleKey: string) => <PlaceholderView titleKey={titleKey} />;
 
 function OnboardingRoute({ children }: { children: ReactNode }) {
   const connected = useSettingsStore((s) => s.isConnectedToQuorlan);
@@ -70,12 +73,12 @@ export function AppRoutes() {
         <Route path="/lab" element={<LabView />} />
         <Route path="/analytics" element={<AnalyticsRoute />} />
         <Route path="/savings" element={<Navigate to="/dashboard" replace />} />
-        <Route path="/settings" element={view('settings.title')} />
-        <Route path="/settings/providers" element={view('providers.title')} />
-        <Route path="/settings/providers/:slug" element={view('providers.title')} />
-        <Route path="/my-api-keys" element={view('myApiKeys.title')} />
-        <Route path="/profile" element={view('profile.title')} />
-        <Route path="/credit-balance" element={<CreditBalanceRoute />} />
+        <Route path="/settings" element={<SettingsView resetUserStores={resetUserStores} />} />
+        <Route path="/settings/providers" element={<ProvidersView />} />
+        <Route path="/settings/providers/:slug" element={<ProviderDetailView />} />
+        <Route path="/my-api-keys" element={<MyApiKeysView />} />
+        <Route path="/profile" element={<main className="h-full overflow-y-auto custom-scrollbar"><ProfileView resetUserStores={resetUserStores} /></main>} />
+        <Route path="/credit-balance" element={<CreditBalanceRoute autoTopup={<AutoTopupSettings />} />} />
         <Route path="/green-ai" element={<GreenAiRoute />} />
         <Route path="/knowledge" element={<KnowledgeView />} />
         <Route path="/reports" element={<ReportsHub />} />

@@ -1,22 +1,5 @@
 // Line icons of the knowledge page (24-unit grid, drawn with the current colour).
-import type { ReactNode } from 'react';
-
-function Icon({ children, filled = false }: { children: ReactNode; filled?: boolean }) {
-  return (
-    <svg
-      aria-hidden="true"
-      viewBox="0 0 24 24"
-      className="h-4 w-4 shrink-0"
-      fill={filled ? 'currentColor' : 'none'}
-      stroke="currentColor"
-      strokeWidth="2"
-      strokeLinecap="round"
-      strokeLinejoin="round"
-    >
-      {children}
-    </svg>
-  );
-}
+import { Icon } from '../../shared/components/Icon';
 
 export const UploadIcon = () => (
   <Icon>

@@ -934,7 +934,7 @@ export const en = {
     addHeader: 'Add a provider key',
     addBody: 'Paste a key and we will recognise the provider for you.',
     detectOk: '✓ Provider detected: ${provider}',
-    detectUnknown: 'Could not recognise the provider. Choose it yourself.',
+    detectUnknown: 'Could not recognise the provider from this key. Check that you pasted the whole key.',
     errorSave: 'Could not save the key.',
     errorDelete: 'Could not delete the key.',
     errorTest: 'Could not test the key.',

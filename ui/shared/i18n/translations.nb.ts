@@ -935,7 +935,7 @@ export const nb: Dictionary = {
     addHeader: 'Legg til en leverandørnøkkel',
     addBody: 'Lim inn en nøkkel, så kjenner vi igjen leverandøren for deg.',
     detectOk: '✓ Leverandør gjenkjent: ${provider}',
-    detectUnknown: 'Kjente ikke igjen leverandøren. Velg den selv.',
+    detectUnknown: 'Kjente ikke igjen leverandøren ut fra denne nøkkelen. Sjekk at du limte inn hele nøkkelen.',
     errorSave: 'Kunne ikke lagre nøkkelen.',
     errorDelete: 'Kunne ikke slette nøkkelen.',
     errorTest: 'Kunne ikke teste nøkkelen.',

@@ -4,6 +4,7 @@ import { translate } from '../../../shared/i18n/i18n';
 import { getDb } from '../../../data/db/database';
 import { answer, installDataHost } from '../../../test/dataHost';
 import { installAuthHost } from '../../../test/authTestKit';
+import { installFakeHost } from '../../../test/fakeHost';
 import { saveMessage } from '../../../data/access/messages';
 import { DEFAULT_SETTINGS, useSettingsStore } from '../../../data/settings/settingsStore';
 import type { ModelPreference } from '../../../models/api/modelPreferences';
@@ -32,6 +33,10 @@ afterEach(() => {
 });
 
 describe('model selector', () => {
+  // The selector refreshes the catalogue through the host; a fake one keeps that inside the test.
+  beforeEach(() => {
+    installFakeHost();
+  });
   const NOW = Date.parse('2025-06-10T12:00:00Z');
   const day = (n: number) => new Date(NOW - n * 86_400_000).toISOString();
 
