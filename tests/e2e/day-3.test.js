@@ -91,8 +91,8 @@ describe("a user's evening", { skip: !privateNetwork() && 'needs a private netwo
   test('the help centre finds an article; F1 opens the help of three pages', async () => {
     await fromMenu(session, 'Help', 'Help centre');
     await waitForPath(session, '/help');
-    const titles = () => session.execute(`return [...document.querySelectorAll('button[aria-expanded]')].map((b) => b.textContent.trim()).filter(Boolean)`);
-    const all = await waitFor('the help articles', async () => ((await titles()).length > 5 ? titles() : null));
+    const titles = () => session.execute(`return [...document.querySelectorAll('section button[aria-expanded]')].map((b) => b.textContent.trim()).filter(Boolean)`);
+    const all = await waitFor('the help articles', async () => ((await titles()).length >= 10 ? titles() : null));
     const search = await session.findElement('input[aria-label="Search help…"]');
     await session.sendKeys(search, 'Alt+L');
     const found = await waitFor('fewer articles', async () => {

@@ -29,7 +29,7 @@ files=("$@")
 declare -A seconds=([crash]=280 [chat-slow]=220 [signin-renewal]=170 [chat-silence]=160 [chat]=80 [network]=60
   [models]=60 [chat-hung-relay]=140 [chat-recovery]=80 [network-limits]=90 [demo]=60 [frame-layout]=110
   [quickchat]=60 [knowledge]=70 [reports]=50 [dashboard]=50 [lab]=80 [chat-page]=100 [settings]=50
-  [day-1]=80 [day-2]=150 [day-3]=100 [day-4]=90)
+  [day-1]=130 [day-2]=160 [day-3]=110 [day-4]=110)
 
 if [[ -n "${TVK_E2E_SHARDS:-}" ]]; then
   count=$TVK_E2E_SHARDS
