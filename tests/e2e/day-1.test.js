@@ -73,10 +73,14 @@ describe("a user's morning", () => {
 
   test('signs in through the browser and gets started', async () => {
     await waitForPath(session, '/onboarding');
-    await checkBothLanguages(session, 'onboarding');
+    await checkBothLanguages(session, 'onboarding-full');
+    await windowSize(session, 'small');
+    await checkBothLanguages(session, 'onboarding-small');
     await signInFromOnboarding(session);
     await waitForPath(session, '/welcome');
-    await checkBothLanguages(session, 'welcome');
+    await checkBothLanguages(session, 'welcome-small');
+    await windowSize(session, 'full');
+    await checkBothLanguages(session, 'welcome-full');
     await clickButton(session, 'Continue');
     await waitForPath(session, '/chat');
     await waitFor('the models', () => session.execute(`const s = document.querySelector('[data-testid="model-selector"]'); return s && !s.disabled`));
