@@ -20,10 +20,10 @@ import {
   typeAndSend,
   waitIdle,
 } from './lib/chat.js';
-import { checkBothLanguages, checkPage, dialogGone, saveDialog, setLook, takeErrors, windowSize } from './lib/day.js';
+import { checkBothLanguages, checkPage, setLook, takeErrors, windowSize } from './lib/day.js';
 import { pressUntilShown, quickChatHandle, quickChatWindows, waitMapped } from './lib/quickchat.js';
 import { standin } from './lib/standin.js';
-import { buttonNamed, click, clickButton, waitForPath } from './lib/ui.js';
+import { buttonNamed, click, clickButton, dialogGone, saveDialog, waitForPath } from './lib/ui.js';
 
 const ENTER = '\uE007';
 const CLEAR = '\uE003'.repeat(60);

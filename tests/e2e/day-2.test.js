@@ -9,9 +9,9 @@ import { setTimeout as sleep } from 'node:timers/promises';
 
 import { endApp, forgetEverything, waitFor } from './lib/app.js';
 import { pickModel, setStreaming, signedInOnChat, typeAndSend, waitIdle } from './lib/chat.js';
-import { checkBothLanguages, fromMenu, goTo, openCard, saveAs, setLook, where, windowSize } from './lib/day.js';
+import { checkBothLanguages, fromMenu, goTo, openCard, setLook, settle, where, windowSize } from './lib/day.js';
 import { standin } from './lib/standin.js';
-import { clickButton, waitForText } from './lib/ui.js';
+import { clickButton, saveAs, waitForText } from './lib/ui.js';
 
 const folder = join(process.env.TVK_E2E_SCRATCH, 'day-2');
 
@@ -51,12 +51,6 @@ const LOGS = [
   ['Audit log', '/logs/audit', 'audit.csv'],
   ['Recall details', '/logs/recall', 'recall.csv'],
 ];
-
-// Lets the page's own requests answer before it is judged.
-const settle = (session) =>
-  waitFor('the page to finish loading', () =>
-    session.execute(`return !document.querySelector('[aria-busy="true"], .animate-spin') && !/Loading|Laster/.test(document.querySelector('main')?.innerText ?? '')`),
-  ).catch(() => {});
 
 describe("a user's afternoon", () => {
   let session;

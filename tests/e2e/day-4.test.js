@@ -6,7 +6,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { endApp, forgetEverything, waitFor } from './lib/app.js';
 import { signedInOnChat } from './lib/chat.js';
-import { checkBothLanguages, fromMenu, goTo, setLook, where, windowSize } from './lib/day.js';
+import { checkBothLanguages, fromMenu, goTo, setLook, settle, where, windowSize } from './lib/day.js';
 import { standin } from './lib/standin.js';
 import { clickButton, waitForText } from './lib/ui.js';
 
@@ -21,12 +21,6 @@ const SETTINGS = [
   ['View', 'Models', '/settings?tab=models'],
   ['Settings', 'Providers', '/settings/providers'],
 ];
-
-// The page's own requests answer before it is judged.
-const settle = (session) =>
-  waitFor('the page to finish loading', () =>
-    session.execute(`return !document.querySelector('[aria-busy="true"], .animate-spin') && !/Loading|Laster/.test(document.querySelector('main')?.innerText ?? '')`),
-  ).catch(() => {});
 
 const shotName = (path) => path.slice(1).replace(/[/?=]/g, '-');
 

@@ -8,7 +8,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { endApp, forgetEverything, launchedHosts, run, startApp, waitFor, windowOf } from './lib/app.js';
 import { standin } from './lib/standin.js';
-import { buttonNamed, click, clickButton, pageText, screenshot, waitForPath, waitForText } from './lib/ui.js';
+import { buttonNamed, click, clickButton, dialogGone, pageText, saveAs, saveDialog, screenshot, waitForPath, waitForText } from './lib/ui.js';
 
 const scratch = process.env.TVK_E2E_SCRATCH;
 const out = join(scratch, 'reports-e2e');
@@ -20,32 +20,6 @@ const shown = (session, what) =>
 
 const go = (session, path) =>
   session.execute(`history.pushState(null, '', arguments[0]); dispatchEvent(new PopStateEvent('popstate'));`, [path]);
-
-async function saveDialog() {
-  return waitFor('the save dialog', async () => {
-    const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', '^Save$']).catch(() => ({ stdout: '' }));
-    return stdout.trim().split('\n')[0] || null;
-  });
-}
-
-async function dialogGone() {
-  await waitFor('the save dialog to close', async () => {
-    const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', '^Save$']).catch(() => ({ stdout: '' }));
-    return stdout.trim() === '';
-  });
-}
-
-/** Answers the save dialog with `path`; answers the default name it offered. */
-async function saveAs(path) {
-  const dialog = await saveDialog();
-  // The name field has the focus and the default name.
-  const { stdout: offered } = await run('xdotool', ['getwindowname', dialog]);
-  await run('xdotool', ['windowactivate', '--sync', dialog, 'key', '--clearmodifiers', 'ctrl+a']);
-  await run('xdotool', ['type', '--delay', '5', path]);
-  await run('xdotool', ['key', 'Return']);
-  await dialogGone();
-  return offered.trim();
-}
 
 const auditActions = async () => {
   const { stdout } = await run('sqlite3', [dbFile, 'SELECT action FROM audit_log ORDER BY ts, rowid']);

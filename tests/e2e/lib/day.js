@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { launchedHosts, run, waitFor, windowOf, xprop } from './app.js';
+import { launchedHosts, waitFor, windowOf, xprop } from './app.js';
 import { screenshot } from './chat.js';
 import { click, clickButton } from './ui.js';
 
@@ -58,6 +58,12 @@ export async function windowSize(session, size) {
   );
   await sleep(300);
 }
+
+/** Waits a while for the page's own requests to answer, so it is judged loaded. */
+export const settle = (session) =>
+  waitFor('the page to finish loading', () =>
+    session.execute(`return !document.querySelector('[aria-busy="true"], .animate-spin') && !/Loading|Laster/.test(document.querySelector('main')?.innerText ?? '')`),
+  ).catch(() => {});
 
 /** Script errors, unhandled rejections and console errors the page recorded, taken once. */
 export const takeErrors = (session) =>
@@ -163,21 +169,3 @@ export async function checkBothLanguages(session, name, options) {
   }
   await setLook(session, { language: 'en' });
 }
-
-/** Answers the next native save dialog with `path` and gives back the name it offered. */
-export async function saveAs(path) {
-  const dialog = await saveDialog();
-  const { stdout: offered } = await run('xdotool', ['getwindowname', dialog]);
-  await run('xdotool', ['windowactivate', '--sync', dialog, 'key', '--clearmodifiers', 'ctrl+a']);
-  await run('xdotool', ['type', '--delay', '5', path]);
-  await run('xdotool', ['key', 'Return']);
-  await dialogGone();
-  return offered.trim();
-}
-
-const visibleSave = async () => {
-  const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', '^Save$']).catch(() => ({ stdout: '' }));
-  return stdout.trim().split('\n').filter(Boolean);
-};
-export const saveDialog = () => waitFor('the save dialog', async () => (await visibleSave())[0] ?? null);
-export const dialogGone = () => waitFor('the save dialog to close', async () => (await visibleSave()).length === 0);

@@ -96,3 +96,19 @@ export async function screenshot(name) {
   await sleep(500);
   await run('import', ['-window', 'root', join(dir, `${name}.png`)]);
 }
+
+/** Answers the next native save dialog with `path`. */
+export async function saveAs(path) {
+  const dialog = await saveDialog();
+  await run('xdotool', ['windowactivate', '--sync', dialog, 'key', '--clearmodifiers', 'ctrl+a']);
+  await run('xdotool', ['type', '--delay', '5', path]);
+  await run('xdotool', ['key', 'Return']);
+  await dialogGone();
+}
+
+const visibleSave = async () => {
+  const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', '^Save$']).catch(() => ({ stdout: '' }));
+  return stdout.trim().split('\n').filter(Boolean);
+};
+export const saveDialog = () => waitFor('the save dialog', async () => (await visibleSave())[0] ?? null);
+export const dialogGone = () => waitFor('the save dialog to close', async () => (await visibleSave()).length === 0);
