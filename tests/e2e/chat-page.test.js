@@ -151,12 +151,7 @@ describe('the chat page', () => {
     await waitFor('the stored row gone', async () => (await storedTitle(id)) === null);
   });
 
-  // WebKitGTK hands a file drag from another X client to the page as one bare
-  // address (text/uri-list emptied, no File objects), so nothing can be read
-  // yet; the host has to pass the dropped paths on. Kept so the gap shows.
-  const DROP_GAP = 'the web view gives the page no files for a desktop drag';
-
-  test('three files dragged in from another window: the readable ones are attached in order, each once', { todo: DROP_GAP }, async () => {
+  test('three files dragged in from another window: the readable ones are attached in order, each once', async () => {
     await click(session, NEW_CHAT);
     const folder = join(scratch, 'drop');
     mkdirSync(folder, { recursive: true });
