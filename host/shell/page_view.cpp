@@ -34,8 +34,8 @@ gboolean show_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog) {
   return TRUE;
 }
 
-// The web view keeps files a drag carries from the page (it gives it only
-// an emptied uri-list), so the paths come from the drag's own data. WebKit
+// The web view withholds a drag's files from the page (it shows it only an
+// emptied uri-list), so the paths come from the drag's own data. WebKit
 // asks for that data while the drag moves over it; the drop then hands the
 // list last received for that drag to the page.
 void attach_file_drop(WebKitWebView* view, FileDropHandler on_drop) {
@@ -49,6 +49,11 @@ void attach_file_drop(WebKitWebView* view, FileDropHandler on_drop) {
       [pending](GtkWidget*, GdkDragContext* drag, gint, gint, GtkSelectionData* data, guint, guint) {
         GdkAtom target = gtk_selection_data_get_target(data);
         if (target != gdk_atom_intern_static_string("text/uri-list")) return;
+        // A drag that starts in our own page carries a list the page wrote.
+        if (gtk_drag_get_source_widget(drag) != nullptr) {
+          *pending = {};
+          return;
+        }
         gchar** uris = gtk_selection_data_get_uris(data);
         pending->drag = drag;
         pending->paths = dropped_file_paths(uris);
@@ -60,11 +65,11 @@ void attach_file_drop(WebKitWebView* view, FileDropHandler on_drop) {
       [pending, on_drop = std::move(on_drop)](GtkWidget* widget, GdkDragContext* drag, gint x, gint y,
                                               guint) -> gboolean {
         auto paths = std::move(pending->paths);
-        bool ours = pending->drag == drag;
+        bool same_drag = pending->drag == drag;
         *pending = {};
         const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(widget));
         // Only our own page learns where a user's files are.
-        if (ours && !paths.empty() && uri && is_own_origin(uri)) {
+        if (same_drag && !paths.empty() && uri && is_own_origin(uri)) {
           double zoom = webkit_web_view_get_zoom_level(WEBKIT_WEB_VIEW(widget));
           if (zoom <= 0) zoom = 1;
           on_drop(std::move(paths), x / zoom, y / zoom);
