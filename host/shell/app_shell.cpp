@@ -34,7 +34,12 @@ struct Shell::Impl {
   GtkApplication* app = nullptr;
   GObjectPtr<WebKitWebContext> context;
   WindowList windows{[this](const std::shared_ptr<Window>& window, JSCValue* value,
-                            WebKitScriptMessageReply* reply) { router.on_message(window, value, reply); }};
+                            WebKitScriptMessageReply* reply) { router.on_message(window, value, reply); },
+                     [this](const std::shared_ptr<Window>& window, std::vector<std::string> paths, double x,
+                            double y) {
+                       events.queue("file-drop", Json{{"paths", paths}, {"position", {{"x", x}, {"y", y}}}},
+                                    window->label);
+                     }};
   EventDelivery events{windows};
   ShellServices services{config, windows, events, [this](int code) { quit(code); }};
   MessageRouter router;

@@ -1,6 +1,8 @@
 #include "shell/page_view.h"
 
 #include <gtk/gtk.h>
+#include <filesystem>
+#include <memory>
 
 #include "shell/bridge_script.h"
 #include "shell/dialogs.h"
@@ -32,8 +34,66 @@ gboolean show_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog) {
   return TRUE;
 }
 
+// The web view withholds a drag's files from the page (it shows it only an
+// emptied uri-list), so the paths come from the drag's own data. WebKit
+// asks for that data while the drag moves over it; the drop then hands the
+// list last received for that drag to the page.
+void attach_file_drop(WebKitWebView* view, FileDropHandler on_drop) {
+  struct Pending {
+    GdkDragContext* drag = nullptr;
+    std::vector<std::string> paths;
+  };
+  auto pending = std::make_shared<Pending>();
+  connect_signal<void, GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*, guint, guint>(
+      view, "drag-data-received",
+      [pending](GtkWidget*, GdkDragContext* drag, gint, gint, GtkSelectionData* data, guint, guint) {
+        GdkAtom target = gtk_selection_data_get_target(data);
+        if (target != gdk_atom_intern_static_string("text/uri-list")) return;
+        // A drag that starts in our own page carries a list the page wrote.
+        if (gtk_drag_get_source_widget(drag) != nullptr) {
+          *pending = {};
+          return;
+        }
+        gchar** uris = gtk_selection_data_get_uris(data);
+        pending->drag = drag;
+        pending->paths = dropped_file_paths(uris);
+        g_strfreev(uris);
+      })
+      .release();
+  connect_signal<gboolean, GtkWidget*, GdkDragContext*, gint, gint, guint>(
+      view, "drag-drop",
+      [pending, on_drop = std::move(on_drop)](GtkWidget* widget, GdkDragContext* drag, gint x, gint y,
+                                              guint) -> gboolean {
+        auto paths = std::move(pending->paths);
+        bool same_drag = pending->drag == drag;
+        *pending = {};
+        const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(widget));
+        // Only our own page learns where a user's files are.
+        if (same_drag && !paths.empty() && uri && is_own_origin(uri)) {
+          double zoom = webkit_web_view_get_zoom_level(WEBKIT_WEB_VIEW(widget));
+          if (zoom <= 0) zoom = 1;
+          on_drop(std::move(paths), x / zoom, y / zoom);
+        }
+        return FALSE;  // the view still runs the page's drop events
+      })
+      .release();
+}
 
 }  // namespace
+
+std::vector<std::string> dropped_file_paths(const char* const* uris) {
+  std::vector<std::string> paths;
+  for (; uris && *uris; ++uris) {
+    gchar* host_name = nullptr;
+    GCharPtr path(g_filename_from_uri(*uris, &host_name, nullptr));
+    GCharPtr host(host_name);
+    if (!path || (host && std::string_view(host.get()) != "localhost")) continue;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path.get(), error)) continue;
+    paths.emplace_back(path.get());
+  }
+  return paths;
+}
 
 std::string_view page_origin() {
 #ifdef TVK_TEST_HOOKS
@@ -49,7 +109,7 @@ bool is_own_origin(std::string_view uri) {
 }
 
 PageView make_page_view(WebKitWebContext* context, const std::string& window_label, bool automation,
-                              PageMessageHandler on_message) {
+                              PageMessageHandler on_message, FileDropHandler on_drop) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler,
                                                                          kBridgeWorld);
@@ -116,6 +176,7 @@ PageView make_page_view(WebKitWebContext* context, const std::string& window_lab
   connect_signal<GtkWidget*, WebKitWebView*, WebKitNavigationAction*>(
       view, "create", [](WebKitWebView*, WebKitNavigationAction*) -> GtkWidget* { return nullptr; })
       .release();
+  attach_file_drop(view, std::move(on_drop));
   attach_notifications(view);
   return PageView{view, std::move(messages)};
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/glib_ptr.h"
 
@@ -22,12 +23,20 @@ bool is_own_origin(std::string_view uri);
 
 using PageMessageHandler = std::function<void(JSCValue* value, WebKitScriptMessageReply* reply)>;
 
+// Files dropped on the view from another application: their paths and the
+// drop point in page pixels.
+using FileDropHandler = std::function<void(std::vector<std::string> paths, double x, double y)>;
+
+// The local regular files a dropped text/uri-list names, in order; anything
+// else in the list (other schemes, remote hosts, folders, missing files) is left out.
+std::vector<std::string> dropped_file_paths(const char* const* uris);
+
 struct PageView {
   WebKitWebView* view;           // floating, for the window to take
   SignalConnection on_message;   // the handler, for its owner to end
 };
 
 PageView make_page_view(WebKitWebContext* context, const std::string& window_label, bool automation,
-                              PageMessageHandler on_message);
+                              PageMessageHandler on_message, FileDropHandler on_drop);
 
 }  // namespace tvk

@@ -46,6 +46,9 @@ void WindowList::open(const WindowConfig& wc) {
   PageView page = make_page_view(context_, window->label, automation_,
                                  [this, weak](JSCValue* value, WebKitScriptMessageReply* reply) {
                                    if (auto w = weak.lock()) on_message_(w, value, reply);
+                                 },
+                                 [this, weak](std::vector<std::string> paths, double x, double y) {
+                                   if (auto w = weak.lock()) on_drop_(w, std::move(paths), x, y);
                                  });
   window->view = page.view;
   window->on_message = std::move(page.on_message);

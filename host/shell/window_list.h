@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,7 +21,12 @@ public:
   using MessageHandler =
       std::function<void(const std::shared_ptr<Window>&, JSCValue*, WebKitScriptMessageReply*)>;
 
-  explicit WindowList(MessageHandler on_message) : on_message_(std::move(on_message)) {}
+  // Files dropped on a window's page from another application, on the UI thread.
+  using DropHandler = std::function<void(const std::shared_ptr<Window>&, std::vector<std::string> paths,
+                                         double x, double y)>;
+
+  WindowList(MessageHandler on_message, DropHandler on_drop)
+      : on_message_(std::move(on_message)), on_drop_(std::move(on_drop)) {}
   ~WindowList() { disconnect(); }
   WindowList(const WindowList&) = delete;
   WindowList& operator=(const WindowList&) = delete;
@@ -41,6 +47,7 @@ public:
 
 private:
   MessageHandler on_message_;
+  DropHandler on_drop_;
   GtkApplication* app_ = nullptr;
   WebKitWebContext* context_ = nullptr;
   bool automation_ = false;

@@ -143,25 +143,8 @@ describe('the chat page', () => {
     await waitFor('the stored row gone', async () => (await storedTitle(id)) === null);
   });
 
-  // WebKitGTK hands a file drag from another X client to the page as one bare
-  // address (text/uri-list emptied, no File objects), so nothing can be read
-  // yet; the host has to pass the dropped paths on. Kept so the gap shows.
-  const DROP_GAP = 'the web view gives the page no files for a desktop drag';
-
-  test('three files dragged in from another window: the readable ones are attached in order, each once', { todo: DROP_GAP }, async () => {
-    await click(session, NEW_CHAT);
-    const folder = join(scratch, 'drop');
-    mkdirSync(folder, { recursive: true });
-    const files = [join(folder, 'alpha.txt'), join(folder, 'huge.log'), join(folder, 'gamma.md')];
-    writeFileSync(files[0], 'first file\n');
-    writeFileSync(files[1], Buffer.alloc(11 * 1024 * 1024, 'x'));
-    writeFileSync(files[2], '# third\n');
-    const binary = join(scratch, 'drag-source');
-    const source = join(dirname(fileURLToPath(import.meta.url)), 'lib', 'drag-source.c');
-    const { stdout: flags } = await run('pkg-config', ['--cflags', '--libs', 'gtk+-3.0']);
-    await run('cc', ['-o', binary, source, ...flags.trim().split(/\s+/)]);
-    chmodSync(binary, 0o755);
-
+  // Drags `files` from a small window of another X client onto the centre of `css`; `over` runs before the release.
+  async function dragFiles(binary, files, css, over = async () => {}) {
     const drag = spawn(binary, files, { detached: true, stdio: ['ignore', 'pipe', 'inherit'] });
     const ended = new Promise((resolve) => drag.on('exit', resolve));
     try {
@@ -176,7 +159,7 @@ describe('the chat page', () => {
       const { stdout: sg } = await run('xdotool', ['getwindowgeometry', '--shell', sourceWindow]);
       const s = Object.fromEntries(sg.trim().split('\n').map((l) => l.split('=')).map(([k, v]) => [k, Number(v)]));
       const from = { x: s.X + Math.round(s.WIDTH / 2), y: s.Y + Math.round(s.HEIGHT / 2) };
-      const to = await screenPoint('[data-testid="chat-column"]');
+      const to = await screenPoint(css);
       await run('xdotool', ['mousemove', '--sync', String(from.x), String(from.y), 'mousedown', '1']);
       for (let step = 1; step <= 20; step++) {
         const x = Math.round(from.x + ((to.x - from.x) * step) / 20);
@@ -184,17 +167,45 @@ describe('the chat page', () => {
         await run('xdotool', ['mousemove', '--sync', String(x), String(y)]);
         await sleep(40);
       }
-      await waitFor('the drop overlay', () => session.execute(`return !!document.querySelector('[data-testid="drop-overlay"]')`), { timeoutMs: 5000 });
+      await over();
       await run('xdotool', ['mouseup', '1']);
-      await waitFor('the drop overlay gone', () => session.execute(`return !document.querySelector('[data-testid="drop-overlay"]')`));
-      await waitFor('the readable files attached', async () => (await session.execute(ATTACHED)).length >= 2);
-      // Nothing more arrives later: each file once, the unreadable one left out.
-      await sleep(1000);
-      assert.deepEqual(await session.execute(ATTACHED), ['alpha.txt', 'gamma.md']);
+      await ended;
     } finally {
       if (drag.exitCode === null) process.kill(-drag.pid, 'SIGTERM');
       await ended;
     }
+  }
+
+  test('files dragged in from another window: the readable ones are attached in order, each once; on the sidebar nothing', async () => {
+    await click(session, NEW_CHAT);
+    const folder = join(scratch, 'drop');
+    mkdirSync(folder, { recursive: true });
+    const files = [join(folder, 'alpha.txt'), join(folder, 'huge.log'), folder, join(folder, 'gamma.md')];
+    writeFileSync(files[0], 'first file\n');
+    writeFileSync(files[1], Buffer.alloc(11 * 1024 * 1024, 'x'));
+    writeFileSync(files[3], '# third\n');
+    const binary = join(scratch, 'drag-source');
+    const source = join(dirname(fileURLToPath(import.meta.url)), 'lib', 'drag-source.c');
+    const { stdout: flags } = await run('pkg-config', ['--cflags', '--libs', 'gtk+-3.0']);
+    await run('cc', ['-o', binary, source, ...flags.trim().split(/\s+/)]);
+    chmodSync(binary, 0o755);
+    const page = await session.execute('return location.href');
+
+    // Outside the drop zone: nothing attached, and the page stays.
+    await dragFiles(binary, files, 'nav[aria-label="Conversations"]');
+    await sleep(1000);
+    assert.deepEqual(await session.execute(ATTACHED), []);
+    assert.equal(await session.execute('return location.href'), page);
+
+    await dragFiles(binary, files, '[data-testid="chat-column"]', () =>
+      waitFor('the drop overlay', () => session.execute(`return !!document.querySelector('[data-testid="drop-overlay"]')`), { timeoutMs: 5000 }),
+    );
+    await waitFor('the drop overlay gone', () => session.execute(`return !document.querySelector('[data-testid="drop-overlay"]')`));
+    await waitFor('the readable files attached', async () => (await session.execute(ATTACHED)).length >= 2);
+    // Nothing more arrives later: each file once, the unreadable one and the folder left out.
+    await sleep(1000);
+    assert.deepEqual(await session.execute(ATTACHED), ['alpha.txt', 'gamma.md']);
+    assert.equal(await session.execute('return location.href'), page);
   });
 
   test('the model chosen in the selector is the one the next send uses', async () => {

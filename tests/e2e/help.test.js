@@ -1,5 +1,6 @@
 // Help in the real app: F1 opens the page's help drawer and gives the focus
-// back when it closes; the drawer follows the language.
+// back when it closes; the drawer follows the language; the help centre
+// scrolls to its shortcut panel; a demo prompt lands in the composer unsent.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -54,5 +55,49 @@ describe('the help drawer', () => {
     await click(session, buttonNamed('Totalrapport', '//*[@role="dialog"]'));
     await waitForPath(session, '/reports/total');
     assert.equal(await drawerTitle(session), null);
+  });
+
+  test('"/help#shortcuts" scrolls the shortcut panel into view', async () => {
+    // The panel is the page's last section, so it comes into view rather than to the very top.
+    await setLanguage(session, 'en');
+    await goTo(session, '/dashboard');
+    await goTo(session, '/help#shortcuts');
+    await waitFor('the panel at the top of the view', () =>
+      session.execute(`const p = document.getElementById('shortcuts'); if (!p) return false;
+        const r = p.getBoundingClientRect(); return r.top >= 0 && r.bottom <= innerHeight && p.closest('.overflow-auto').scrollTop > 0;`),
+    );
+  });
+
+  test('"Use" on a long demo prompt opens the chat with it in the composer, not sent', async () => {
+    const sent = await session.execute('return window.__TVK_BRIDGE__.chatStore?.getState?.().messages?.length ?? null');
+    await goTo(session, '/help/demo');
+    await click(session, '//button[normalize-space()="Long"]');
+    await click(session, '//article[@data-testid="demo-m09"]//button[starts-with(@aria-label, "Use")]');
+    await waitForPath(session, '/chat');
+    const composer = await waitFor('the prompt in the composer', async () => {
+      const v = await session.execute("const t = document.querySelector('textarea'); return t ? t.value : '';");
+      return v.length > 1000 && v;
+    });
+    assert.match(composer, /\n/);
+    await sleep(500);
+    assert.equal(await session.execute("return document.querySelector('textarea').value.length"), composer.length);
+    if (sent !== null) assert.equal(await session.execute('return window.__TVK_BRIDGE__.chatStore.getState().messages.length'), sent);
+  });
+
+  test('screenshots of the help centre and the demo prompts', async () => {
+    for (const language of ['en', 'nb']) {
+      for (const theme of ['dark', 'light']) {
+        await session.execute(
+          `const s = window.__TVK_BRIDGE__.settingsStore.getState(); if (s.theme !== arguments[0]) s.toggleTheme(); s.setLanguage(arguments[1]);`,
+          [theme, language],
+        );
+        for (const [path, name] of [['/help', 'help'], ['/help/demo', 'demo']]) {
+          await goTo(session, path);
+          await sleep(600);
+          await screenshot(`help-${name}-${language}-${theme}`);
+        }
+      }
+    }
+    await session.execute("const s = window.__TVK_BRIDGE__.settingsStore.getState(); if (s.theme !== 'dark') s.toggleTheme(); s.setLanguage('en');");
   });
 });

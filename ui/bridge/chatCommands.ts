@@ -26,6 +26,16 @@ export function writeTextFileWithDirs(path: string, contents: string): Promise<v
   return invoke('write_text_file_with_dirs', { path, contents });
 }
 
+/** Files dropped on this window from another application, and the drop point in page pixels. */
+export interface FileDrop {
+  paths: string[];
+  position: { x: number; y: number };
+}
+
+export function listenFileDrop(handler: EventHandler<FileDrop>): Promise<() => void> {
+  return listen<FileDrop>('file-drop', handler);
+}
+
 export function readTextFileForChat(path: string): Promise<string> {
   return invoke('read_text_file_for_chat', { path });
 }

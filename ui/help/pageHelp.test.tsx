@@ -94,7 +94,7 @@ describe('the page articles', () => {
         for (const s of article.shortcuts ?? []) expect(keys.has(s.keys), s.keys).toBe(true);
         const texts = [article.intro, ...article.sections.map((s) => s.body), ...(article.tips ?? [])].join('\n');
         for (const [named] of texts.matchAll(/\b(?:Ctrl|Alt|Shift)\+[A-Za-z0-9]+/g)) expect(keys.has(named), named).toBe(true);
-        for (const [, menu, item] of texts.matchAll(/["«]([^"»]+?) › ([^"»]+)["»]/g)) {
+        for (const [, menu, item] of texts.matchAll(/["«]([^"«»›]+) › ([^"«»]+)["»]/g)) {
           const found = menus.find((m) => m.title === menu?.trim());
           expect(found?.items, `${menu} › ${item}`).toContain(item?.trim());
         }

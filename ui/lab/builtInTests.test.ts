@@ -199,7 +199,7 @@ describe('built-in tests against a scripted gateway', () => {
       'Turn | Original | Compressed | Saved   | Ratio  | Recalls | Latency',
       '-----|----------|------------|---------|--------|---------|--------',
     ]);
-    expect(lines[6]!.replace(/\d+ms$/, 'Nms')).toBe('   1 |     1200 |        300 |     900 |  75.0% |       3 | Nms');
+    expect(lines[6]!.replace(/ \d+ms$/, ' Nms')).toBe('   1 |     1200 |        300 |     900 |  75.0% |       3 | Nms');
     expect(lines).toContain('Original tokens:   12,000');
     expect(lines).toContain('Late-turn average:  75.0% (turns 6–10)');
     expect(outcome.chart!.filter((p) => p.series === 'compressed')).toHaveLength(10);

@@ -108,6 +108,8 @@ export class AccountSite {
   private readonly users = new Map<string, TestUser>();
   private readonly handoffCodes = new Map<string, { refreshToken: string; expiresAt: number }>();
   private state!: SignInSettings;
+  // The profile as configured, before any preference the app pushed.
+  private configuredProfile: Record<string, unknown> = {};
   private provider!: Provider;
   private readonly defaultIssuer: string;
 
@@ -132,8 +134,14 @@ export class AccountSite {
       vantoKey: null,
       password: DEMO_PASSWORD,
     };
+    this.configuredProfile = { ...this.state.profile };
     this.users.set(this.state.user.sub, this.state.user);
     this.provider = this.build(this.state.issuer);
+  }
+
+  /** What the app pushed (theme, culture, currency, API mode) is forgotten; the configured profile stays. */
+  resetPreferences(): void {
+    this.state.profile = { ...this.configuredProfile };
   }
 
   view(): SignInView {
@@ -181,6 +189,7 @@ export class AccountSite {
     }
     const rebuild = next.issuer !== this.state.issuer;
     this.state = next;
+    if (p.profile !== undefined) this.configuredProfile = { ...next.profile };
     // Earlier subjects stay known, so their tokens keep working after a switch.
     this.users.set(next.user.sub, next.user);
     if (rebuild) this.provider = this.build(next.issuer);

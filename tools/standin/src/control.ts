@@ -3,7 +3,7 @@
 //   POST /scripts           a script or a list of them  -> {"ids":[…]}
 //   GET  /scripts           the scripts with their use counts
 //   GET  /requests[?since=N] the recorded requests after sequence number N
-//   POST /reset             forget all scripts and recorded requests
+//   POST /reset             forget all scripts and recorded requests, and the preferences the app pushed
 //   GET  /signin            the account site's sign-in settings
 //   POST /signin            change some of them: issuer, accessTokenTtl, user, profile, vantoKey
 //   POST /signin/handoff    mint a one-time hand-off code -> {"code":"…"}
@@ -82,6 +82,8 @@ export async function handleControl(req: IncomingMessage, res: ServerResponse, s
         state.conversations.reset();
         state.billing.reset();
         state.settings.reset();
+        // A test's pushed preferences (a language, a theme) must not reach the next test's sign-in.
+        state.account.resetPreferences();
         return send(res, 200, { ok: true });
       case "GET /catalogue":
         return send(res, 200, state.catalogue.view());

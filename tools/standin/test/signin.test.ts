@@ -333,6 +333,27 @@ describe("account paths", () => {
     });
   });
 
+  it("a reset forgets the preferences the app pushed and keeps the configured profile", async () => {
+    await standIn.configureSignIn({ profile: { preferredCulture: "nb-NO" } });
+    const { tokens } = await signIn();
+    const token = String(tokens.access_token);
+    const put = (path: string, body: unknown) =>
+      standIn.fetch(WEB, path, {
+        method: "PUT",
+        headers: { authorization: `Bearer ${token}`, "content-type": "application/json" },
+        body: JSON.stringify(body),
+      });
+    await put("/api/me/culture", { culture: "en-US" });
+    await put("/api/me/theme", { theme: "light" });
+    const pushed = (await me(token)).json;
+    assert.equal(pushed.preferredCulture, "en-US");
+    assert.equal(pushed.preferredTheme, "light");
+    await standIn.reset();
+    const after = (await me(token)).json;
+    assert.equal(after.preferredCulture, "nb-NO");
+    assert.equal(after.preferredTheme, undefined);
+  });
+
   it("refuses unusable sign-in settings with the reason", async () => {
     const cases: [Record<string, unknown>, RegExp][] = [
       [{ accessTokenTtl: 0 }, /accessTokenTtl/],

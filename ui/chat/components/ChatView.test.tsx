@@ -173,4 +173,36 @@ describe('drop zone', () => {
     const chips = screen.getAllByRole('button', { name: new RegExp(`^${en('chat.delete')} `) }).map((b) => b.parentElement!.firstChild!.textContent);
     expect(chips).toEqual(['a b.txt', 'c.md']);
   });
+
+  it('reads the paths the host passes on for a drop from another application, in order, only when dropped on the column', async () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    h.host.handle('read_text_file_for_chat', ({ path }) => {
+      if (path === '/tmp/big.log') throw 'File too large (11534336 bytes, limit 5242880)';
+      return `text of ${path}`;
+    });
+    render(<ChatView />, { wrapper: MemoryRouter });
+    const column = screen.getByTestId('chat-column');
+    let under: Element = column;
+    Object.defineProperty(document, 'elementFromPoint', { value: () => under, configurable: true });
+    // Such a drag shows the page only a uri-list, yet it carries files.
+    fireEvent.dragEnter(column, { dataTransfer: { types: ['text/uri-list', 'text/html'], files: [] } });
+    expect(screen.queryByTestId('drop-overlay')).not.toBeNull();
+    fireEvent.drop(column, { dataTransfer: { types: ['text/uri-list', 'text/html'], files: [] } });
+    expect(screen.queryByTestId('drop-overlay')).toBeNull();
+    for (let i = 0; i < 20; i++) await tick();
+    const drop = (paths: string[]) => h.fire(['file-drop', { paths, position: { x: 400, y: 300 } }]);
+    const chips = () => screen.queryAllByRole('button', { name: new RegExp(`^${en('chat.delete')} `) }).map((b) => b.parentElement!.firstChild!.textContent);
+
+    under = screen.getByText(en('chat.chatSidebarTitle'));
+    await act(async () => drop(['/tmp/sidebar.txt']));
+    for (let i = 0; i < 20; i++) await tick();
+    expect(chips()).toEqual([]);
+
+    under = input();
+    await act(async () => drop(['/tmp/a.txt', '/tmp/big.log', '/tmp/c.md']));
+    for (let i = 0; i < 20; i++) await tick();
+    expect(chips()).toEqual(['a.txt', 'c.md']);
+    expect(h.host.callsOf('read_text_file_for_chat')).toEqual([{ path: '/tmp/a.txt' }, { path: '/tmp/big.log' }, { path: '/tmp/c.md' }]);
+    Reflect.deleteProperty(document, 'elementFromPoint');
+  });
 });

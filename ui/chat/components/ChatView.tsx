@@ -3,8 +3,10 @@
 // composer with its attached files and the budget slider, in a column that
 // also takes dropped files.
 import { useEffect, useRef, useState, type DragEvent } from 'react';
+import { listenFileDrop, readTextFileForChat } from '../../bridge/chatCommands';
 import { useI18n } from '../../shared/i18n/i18n';
 import { readAttachments } from '../send/attachments';
+import { lastSegment } from '../send/savePath';
 import type { AttachedFile } from '../send/prompts';
 import { InputBar } from './InputBar';
 import { warmUpTypesetting } from './messages/math';
@@ -33,11 +35,40 @@ export function ChatView() {
     return () => clearTimeout(timer);
   }, []);
 
+  // The web view hands the page no files for a drag from another
+  // application; the host passes their paths on, and they are read in order.
+  const column = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    let active = true;
+    let stop: (() => void) | undefined;
+    void listenFileDrop(async ({ payload }) => {
+      const { x, y } = payload.position;
+      if (!column.current?.contains(document.elementFromPoint(x, y))) return;
+      const files: AttachedFile[] = [];
+      for (const path of payload.paths) {
+        try {
+          files.push({ name: lastSegment(path), content: await readTextFileForChat(path) });
+        } catch (e) {
+          console.warn('[ChatView] dropped file not read:', path, e);
+        }
+      }
+      if (active) append(files);
+    }).then((unlisten) => (active ? (stop = unlisten) : unlisten()));
+    return () => {
+      active = false;
+      stop?.();
+    };
+  }, []);
+
   const step = (s: DragStep) => {
     drop.current = dropStep(drop.current, s);
     setDragOver(drop.current.over);
   };
-  const hasFiles = (e: DragEvent) => Array.from(e.dataTransfer?.types ?? []).includes('Files');
+  // A drag of files from another application shows only as a uri-list here.
+  const hasFiles = (e: DragEvent) => {
+    const types = Array.from(e.dataTransfer?.types ?? []);
+    return types.includes('Files') || types.includes('text/uri-list');
+  };
 
   // A definite height keeps the message list virtualized inside any frame.
   return (
@@ -45,6 +76,7 @@ export function ChatView() {
       <h1 className="sr-only">{t('nav.chat')}</h1>
       <ChatSidebar />
       <div
+        ref={column}
         data-testid="chat-column"
         className="relative flex min-w-0 flex-1 flex-col"
         onDragEnter={(e) => step({ type: 'enter', files: hasFiles(e) })}
