@@ -159,7 +159,8 @@ describe("a user's morning", () => {
     await waitFor('the quick answer', () => session.execute(`return document.querySelector('[role="log"]')?.innerText === arguments[0]`, [QUICK_ANSWER]));
     await checkBothLanguages(session, 'quickchat');
     const quickId = await session.execute('return window.__TVK_BRIDGE__.chatStore.getState().activeConversationId');
-    await session.click(await session.findElement('button[aria-label="Open in main window"]'));
+    // A script click: the button hides its own window (see quickchat.test.js).
+    await session.execute(`document.querySelector('button[aria-label="Open in main window"]').click()`);
     await waitMapped(id, false);
     await session.switchToWindow(mainHandle);
     await waitFor('main showing the quick conversation', () =>

@@ -150,7 +150,9 @@ describe('quick chat', () => {
     const headers = Object.fromEntries(sent.at(-1).headers.map(([k, v]) => [k.toLowerCase(), v]));
     assert.equal(headers['x-vanto-key'], PRODUCT_KEY);
 
-    await session.click(await session.findElement('button[aria-label="Open in main window"]'));
+    // A script click: the button hides its own window, and a driver click may
+    // wait for a frame that a hidden window never draws.
+    await session.execute(`document.querySelector('button[aria-label="Open in main window"]').click()`);
     const [id] = await quickChatWindows();
     await waitMapped(id, false);
     assert.equal(handle === mainHandle, false);
