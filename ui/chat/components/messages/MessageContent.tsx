@@ -1,8 +1,8 @@
 // Renders message text through the fixed markup subset as React elements.
 // Text never becomes HTML; KaTeX's output is the only library HTML let in.
 import 'katex/dist/katex.min.css';
-import { memo, useMemo, type ReactNode } from 'react';
-import { parseMarkup, type BlockNode, type InlineNode } from './markup';
+import { memo, useMemo, useRef, type ReactNode } from 'react';
+import { parseMarkup, parseMarkupLive, type BlockNode, type InlineNode, type MarkupParse } from './markup';
 import { typeset } from './math';
 import { ToolCallBlock } from './ToolCallBlock';
 
@@ -13,7 +13,7 @@ const rendered = new Map<string, ReactNode>();
 export function renderMarkup(text: string, cache = true): ReactNode {
   const hit = rendered.get(text);
   if (hit !== undefined) return hit;
-  const node = parseMarkup(text).map(renderBlock);
+  const node = parseMarkup(text).map((block, i) => <Block key={i} block={block} />);
   if (cache) {
     rendered.set(text, node);
     if (rendered.size > CACHE_LIMIT) rendered.delete(rendered.keys().next().value as string);
@@ -23,25 +23,34 @@ export function renderMarkup(text: string, cache = true): ReactNode {
 
 /**
  * `live` marks text that is still streaming: its passing states are not worth
- * caching and would push finished messages out. Its blocks are memoized
- * instead, so a chunk re-renders only the block it changed (the last one).
+ * caching and would push finished messages out. Each chunk re-parses only the
+ * unfinished tail, and the blocks are memoized, so a chunk re-renders only the
+ * blocks it changed (the last ones).
  */
 export function MessageContent({ text, live = false }: { text: string; live?: boolean }) {
-  const node = useMemo(
-    () => (live ? parseMarkup(text).map((block, i) => <LiveBlock key={i} block={block} />) : renderMarkup(text)),
-    [text, live],
-  );
+  const parsed = useRef<MarkupParse | null>(null);
+  const node = useMemo(() => {
+    if (!live) {
+      parsed.current = null;
+      return renderMarkup(text);
+    }
+    parsed.current = parseMarkupLive(parsed.current, text);
+    return parsed.current.blocks.map((block, i) => <Block key={i} block={block} />);
+  }, [text, live]);
   return <div className="min-w-0 break-words">{node}</div>;
 }
 
-const LiveBlock = memo(
-  function LiveBlock({ block }: { block: BlockNode }) {
+// Finished and live text render the same elements, so the switch at the end
+// of a stream re-renders no block whose content stayed the same.
+const Block = memo(
+  function Block({ block }: { block: BlockNode }) {
     return renderBlock(block, 0);
   },
   (a, b) => sameBlock(a.block, b.block),
 );
 
 export function sameBlock(a: BlockNode, b: BlockNode): boolean {
+  if (a === b) return true;
   switch (a.kind) {
     case 'tool':
     case 'code':
@@ -119,7 +128,7 @@ function renderInline(node: InlineNode, key: number): ReactNode {
   }
 }
 
-function Formula({ tex, display }: { tex: string; display: boolean }) {
+const Formula = memo(function Formula({ tex, display }: { tex: string; display: boolean }) {
   const html = typeset(tex, display);
   if (html === null) {
     // The source stays readable when it cannot be typeset.
@@ -136,4 +145,4 @@ function Formula({ tex, display }: { tex: string; display: boolean }) {
   return (
     <Tag role="math" aria-label={tex} className={display ? 'my-1 overflow-x-auto' : undefined} dangerouslySetInnerHTML={{ __html: html }} />
   );
-}
+});
