@@ -13,7 +13,7 @@ const rendered = new Map<string, ReactNode>();
 export function renderMarkup(text: string, cache = true): ReactNode {
   const hit = rendered.get(text);
   if (hit !== undefined) return hit;
-  const node = parseMarkup(text).map((block, i) => <Block key={i} block={block} />);
+  const node = renderGroups(parseMarkup(text));
   if (cache) {
     rendered.set(text, node);
     if (rendered.size > CACHE_LIMIT) rendered.delete(rendered.keys().next().value as string);
@@ -35,10 +35,39 @@ export function MessageContent({ text, live = false }: { text: string; live?: bo
       return renderMarkup(text);
     }
     parsed.current = parseMarkupLive(parsed.current, text);
-    return parsed.current.blocks.map((block, i) => <Block key={i} block={block} />);
+    return renderGroups(parsed.current.blocks);
   }, [text, live]);
-  return <div className="min-w-0 break-words">{node}</div>;
+  return <div className={text.length > LONG_TEXT ? `min-w-0 break-words ${SKIP_UNSEEN}` : 'min-w-0 break-words'}>{node}</div>;
 }
+
+/**
+ * In a long answer, blocks out of view are neither laid out nor painted: a
+ * growing answer would otherwise repaint all it has shown on every chunk.
+ * A block keeps its last laid-out size while skipped.
+ */
+const LONG_TEXT = 10_000;
+const SKIP_UNSEEN = '[&>*]:[content-visibility:auto] [&>*]:[contain-intrinsic-size:auto_2.5rem]';
+
+const GROUP = 64;
+
+/**
+ * Blocks in groups of 64: settled blocks keep their objects from chunk to
+ * chunk, so all groups but the last skip rendering on one identity check each.
+ */
+function renderGroups(blocks: BlockNode[]): ReactNode {
+  const groups: ReactNode[] = [];
+  for (let start = 0; start < blocks.length; start += GROUP) {
+    groups.push(<BlockGroup key={start} start={start} blocks={blocks.slice(start, start + GROUP)} />);
+  }
+  return groups;
+}
+
+const BlockGroup = memo(
+  function BlockGroup({ start, blocks }: { start: number; blocks: BlockNode[] }) {
+    return blocks.map((block, i) => <Block key={start + i} block={block} />);
+  },
+  (a, b) => a.start === b.start && a.blocks.length === b.blocks.length && a.blocks.every((block, i) => block === b.blocks[i]),
+);
 
 // Finished and live text render the same elements, so the switch at the end
 // of a stream re-renders no block whose content stayed the same.
