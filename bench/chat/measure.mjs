@@ -1,6 +1,6 @@
 // Opening a 2,000-message conversation and streaming into it, in our host and
 // in Chromium on the same page build. See README.md.
-import { median, pageVariants, quantile } from '../lib/pages.mjs';
+import { median, pageVariants, quantile, rounds } from '../lib/pages.mjs';
 import { conversationMessages, streamPieces } from './conversation.mjs';
 import { pageScript } from './pageScript.mjs';
 
@@ -17,23 +17,15 @@ const args = [messages, pieces, messages[0].convId, second];
 
 const runners = await pageVariants({ app, page, scratch, pageScript, args });
 
-const variants = { ours: runners.ours, chromium: runners.chromium };
-const names = Object.keys(variants);
-const results = Object.fromEntries(names.map((n) => [n, []]));
-for (let round = 0; round <= runs; round++) {
-  const order = names.map((_, i) => names[(i + round) % names.length]);
-  for (const name of order) {
-    const r = await variants[name]();
-    if (!r || r.error) throw new Error(`${name}: ${r?.error ?? 'no result'}`);
-    const line = `open ${r.openMs.toFixed(1)} ms (${r.mounted} rows mounted), chunk cost median ${median(r.costs).toFixed(2)} / p99 ${quantile(r.costs, 0.99).toFixed(2)} / max ${Math.max(...r.costs).toFixed(2)} ms over ${r.costs.length} chunks, frame gap max ${Math.max(...r.gaps).toFixed(1)} ms`;
-    console.error(`${round === 0 ? 'warm-up' : `run ${round}`}  ${name.padEnd(8)} ${line}`);
-    // Diagnostics: the slowest chunks, by position in the stream.
-    const slow = r.costs.map((c, i) => [c, i]).sort((a, b) => b[0] - a[0]).slice(0, 6);
-    console.error(`         open phases (ms): ${JSON.stringify(r.phases)}; a second conversation opened in ${r.reopenMs.toFixed(1)} ms`);
-    console.error(`         slowest chunks: ${slow.map(([c, i]) => `#${i} ${c.toFixed(1)} ms (render ${r.renderCosts[i].toFixed(1)})`).join(', ')}`);
-    if (round > 0) results[name].push(r);
-  }
-}
+const names = ['ours', 'chromium'];
+const results = await rounds({ ours: runners.ours, chromium: runners.chromium }, runs, (name, r, label) => {
+  const line = `open ${r.openMs.toFixed(1)} ms (${r.mounted} rows mounted), chunk cost median ${median(r.costs).toFixed(2)} / p99 ${quantile(r.costs, 0.99).toFixed(2)} / max ${Math.max(...r.costs).toFixed(2)} ms over ${r.costs.length} chunks, frame gap max ${Math.max(...r.gaps).toFixed(1)} ms`;
+  console.error(`${label} ${line}`);
+  // Diagnostics: the slowest chunks, by position in the stream.
+  const slow = r.costs.map((c, i) => [c, i]).sort((a, b) => b[0] - a[0]).slice(0, 6);
+  console.error(`         open phases (ms): ${JSON.stringify(r.phases)}; a second conversation opened in ${r.reopenMs.toFixed(1)} ms`);
+  console.error(`         slowest chunks: ${slow.map(([c, i]) => `#${i} ${c.toFixed(1)} ms (render ${r.renderCosts[i].toFixed(1)})`).join(', ')}`);
+});
 runners.close();
 
 const summary = Object.fromEntries(

@@ -171,3 +171,49 @@ export const median = (xs) => {
 };
 
 export const quantile = (xs, q) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(q * xs.length))];
+
+/**
+ * Page-script text: `b` (the bridge handle), `frame()` (resolves at the next
+ * animation frame with its time), `until(probe)` and `openChat()` (signed in
+ * and on the chat page, as after a sign-in).
+ */
+export const pagePrelude = `
+const b = window.__TVK_BRIDGE__;
+const frame = () => new Promise((r) => requestAnimationFrame(() => r(performance.now())));
+const until = async (probe, ms = 60000) => {
+  const end = performance.now() + ms;
+  while (!probe()) {
+    if (performance.now() > end) throw new Error('timed out in the page');
+    await new Promise((r) => setTimeout(r, 20));
+  }
+};
+const openChat = async () => {
+  await until(() => document.querySelector('h1'));
+  b.settingsStore.setState({ isConnectedToQuorlan: true, welcomeCompleted: true });
+  if (location.pathname !== '/chat') {
+    history.pushState(null, '', '/chat');
+    dispatchEvent(new PopStateEvent('popstate'));
+  }
+  await until(() => document.querySelector('[data-message-scroller]') && document.querySelector('textarea'));
+};`;
+
+/**
+ * Runs `variants` (name → run function) once as a warm-up and then `runs`
+ * rounds, each in a rotated order, so slow phases of the machine hit all of
+ * them; `report(name, result, label)` sees every result. Returns the counted
+ * results by name.
+ */
+export async function rounds(variants, runs, report) {
+  const names = Object.keys(variants);
+  const results = Object.fromEntries(names.map((n) => [n, []]));
+  for (let round = 0; round <= runs; round++) {
+    const order = names.map((_, i) => names[(i + round) % names.length]);
+    for (const name of order) {
+      const r = await variants[name]();
+      if (!r || r.error) throw new Error(`${name}: ${r?.error ?? 'no result'}`);
+      report(name, r, `${round === 0 ? 'warm-up' : `run ${round}`}  ${name.padEnd(8)}`);
+      if (round > 0) results[name].push(r);
+    }
+  }
+  return results;
+}

@@ -1,6 +1,6 @@
 // Long answers streamed into the chat, and hostile texts shown, in our host
 // and in Chromium on the same page build. See README.md.
-import { median, pageVariants } from '../lib/pages.mjs';
+import { median, pageVariants, rounds } from '../lib/pages.mjs';
 import { adversarial, answers } from './answers.mjs';
 import { pageScript } from './pageScript.mjs';
 
@@ -14,22 +14,12 @@ const FRAME_TARGET_MS = 50;
 
 const args = [answers(), adversarial(), CHUNK_CHARS, CHUNKS_PER_SECOND, TICK_MS];
 const runners = await pageVariants({ app, page, scratch, pageScript, args, scriptTimeoutMs: 900000, poll: true });
-const variants = { ours: runners.ours, chromium: runners.chromium };
-const names = Object.keys(variants);
-const results = Object.fromEntries(names.map((n) => [n, []]));
-for (let round = 0; round <= runs; round++) {
-  const order = names.map((_, i) => names[(i + round) % names.length]);
-  for (const name of order) {
-    const r = await variants[name]();
-    if (!r || r.error) throw new Error(`${name}: ${r?.error ?? 'no result'}`);
-    const label = `${round === 0 ? 'warm-up' : `run ${round}`}  ${name.padEnd(8)}`;
-    for (const s of r.streamed) {
-      console.error(`${label} ${s.name}: idle ${s.idleMs.toFixed(0)} ms after the last piece, slowest frame ${s.maxFrameGap.toFixed(0)} ms, arrival ${s.streamMs.toFixed(0)} ms, typewriter drain ${s.drainMs.toFixed(0)} ms over ${s.ticks} ticks (render median/max ${s.renderMedian.toFixed(1)}/${s.renderMax.toFixed(0)} ms, layout ${s.layoutMedian.toFixed(1)}/${s.layoutMax.toFixed(0)} ms), ${s.shown} of ${s.chars} characters shown`);
-    }
-    console.error(`${label} hostile texts (ms): ${r.hostile.map((h) => `${h.name} ${h.ms.toFixed(0)}`).join(', ')}`);
-    if (round > 0) results[name].push(r);
+const results = await rounds({ ours: runners.ours, chromium: runners.chromium }, runs, (name, r, label) => {
+  for (const s of r.streamed) {
+    console.error(`${label} ${s.name}: idle ${s.idleMs.toFixed(0)} ms after the last piece, slowest frame ${s.maxFrameGap.toFixed(0)} ms, arrival ${s.streamMs.toFixed(0)} ms, typewriter drain ${s.drainMs.toFixed(0)} ms over ${s.ticks} ticks (render median/max ${s.renderMedian.toFixed(1)}/${s.renderMax.toFixed(0)} ms, layout ${s.layoutMedian.toFixed(1)}/${s.layoutMax.toFixed(0)} ms), ${s.shown} of ${s.chars} characters shown`);
   }
-}
+  console.error(`${label} hostile texts (ms): ${r.hostile.map((h) => `${h.name} ${h.ms.toFixed(0)}`).join(', ')}`);
+});
 runners.close();
 if (runs < 1) process.exit(0);
 
