@@ -1,5 +1,6 @@
-// Lint holds the page's layers to one direction and keeps imports free of
-// cycles; nothing else, so it stays fast and quiet.
+// Lint holds the page's layers to one direction, keeps imports free of cycles
+// and regular expressions free of super-linear backtracking (answers and
+// pasted text can be megabytes long); nothing else, so it stays fast and quiet.
 //
 // Floor to roof: bridge -> shared -> data -> models -> features -> frame.
 // A layer imports only itself and the layers below it; a feature (any other
@@ -8,6 +9,7 @@
 import tseslint from 'typescript-eslint';
 import boundaries from 'eslint-plugin-boundaries';
 import { importX } from 'eslint-plugin-import-x';
+import regexp from 'eslint-plugin-regexp';
 
 const LAYERS = ['bridge', 'shared', 'data', 'models'];
 
@@ -22,7 +24,7 @@ export default [
   {
     files: ['**/*.{ts,tsx}'],
     languageOptions: { parser: tseslint.parser, parserOptions: { ecmaFeatures: { jsx: true } } },
-    plugins: { boundaries, 'import-x': importX },
+    plugins: { boundaries, 'import-x': importX, regexp },
     settings: {
       'import/resolver': { node: { extensions: ['.ts', '.tsx', '.js', '.json'] } },
       'import-x/resolver': { node: { extensions: ['.ts', '.tsx', '.js', '.json'] } },
@@ -36,6 +38,8 @@ export default [
       ],
     },
     rules: {
+      'regexp/no-super-linear-backtracking': 'error',
+      'regexp/no-super-linear-move': 'error',
       'import-x/no-cycle': ['error', { ignoreExternal: true }],
       'boundaries/dependencies': [
         'error',

@@ -1,26 +1,14 @@
 // The measurement that runs inside the page, the same text for our host and
 // for Chromium. It needs the test-hooks page build (window.__TVK_BRIDGE__).
+import { pagePrelude } from '../lib/pages.mjs';
+
 export const pageScript = `
 const [messages, pieces, conversationId, second] = arguments;
 const reply = arguments[arguments.length - 1];
-const b = window.__TVK_BRIDGE__;
-const frame = () => new Promise((r) => requestAnimationFrame(() => r(performance.now())));
-const until = async (probe, ms = 60000) => {
-  const end = performance.now() + ms;
-  while (!probe()) {
-    if (performance.now() > end) throw new Error('timed out in the page');
-    await new Promise((r) => setTimeout(r, 20));
-  }
-};
+${pagePrelude}
 (async () => {
   // Signed in, on the chat page, as after a sign-in.
-  await until(() => document.querySelector('h1'));
-  b.settingsStore.setState({ isConnectedToQuorlan: true, welcomeCompleted: true });
-  if (location.pathname !== '/chat') {
-    history.pushState(null, '', '/chat');
-    dispatchEvent(new PopStateEvent('popstate'));
-  }
-  await until(() => document.querySelector('[data-message-scroller]') && document.querySelector('textarea'));
+  await openChat();
   const chat = b.chatStore;
   const now = new Date().toISOString();
   chat.setState({ conversations: [{ id: conversationId, title: 'Bench', createdAt: now, updatedAt: now }], activeConversationId: conversationId, messages: [] });

@@ -34,9 +34,9 @@ export function buildTitleMessages(messages: readonly ChatMessage[]): ChatComple
 
 export function cleanTitle(raw: string): string {
   let s = raw.trim();
-  s = s.replace(/^["'`]+/, '').replace(/["'`]+$/, '').trim();
+  s = s.replace(/^["'`]+/, '').replace(/(?<!["'`])["'`]+$/, '').trim();
   s = s.replace(/^title:\s*/i, '').trim();
-  s = s.replace(/[.!?]+$/, '').trim();
+  s = s.replace(/(?<![.!?])[.!?]+$/, '').trim();
   const words = s.split(/\s+/).filter(Boolean);
   if (words.length > 8) s = words.slice(0, 8).join(' ');
   if (s.length > 60) s = s.slice(0, 60);

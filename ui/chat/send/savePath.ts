@@ -16,7 +16,7 @@ const PATH_PATTERN = new RegExp(`(?<=^|[\\s"'(\\[])~?\\/${PATH_CHARS}+`, 'gu');
 export function cleanPath(raw: string): string {
   let p = raw.trim();
   p = p.replace(/^["']/, '').replace(/["']$/, '');
-  p = p.replace(/[.,;:!?]+$/, '');
+  p = p.replace(/(?<![.,;:!?])[.,;:!?]+$/, '');
   if (p.length > 3) p = p.replace(/[\\/]$/, '');
   return p;
 }
@@ -29,7 +29,7 @@ export function isInsideHome(path: string, home: string | null): boolean {
   const segments = path.split('/');
   if (segments.some((s) => s === '..' || s === '.')) return false;
   if (path.startsWith('~/')) return path.length > 2;
-  const root = home?.replace(/\/+$/, '') ?? '';
+  const root = home?.replace(/(?<!\/)\/+$/, '') ?? '';
   return root !== '' && path.startsWith(`${root}/`) && path.length > root.length + 1;
 }
 
@@ -101,7 +101,7 @@ export function resolveSaveFile(target: string, now = new Date()): string {
   const last = target.split(/[\\/]/).pop() ?? '';
   const folderLike = /[\\/]$/.test(target) || !last.includes('.');
   if (!folderLike) return target;
-  const dir = target.replace(/[\\/]+$/, '');
+  const dir = target.replace(/(?<![\\/])[\\/]+$/, '');
   const sep = dir.includes('/') && !dir.includes('\\') ? '/' : '\\';
   return `${dir}${sep}${answerFileName(now)}`;
 }

@@ -136,7 +136,7 @@ export function parseJsonBody(text: string, status: number): unknown {
     return JSON.parse(text);
   } catch {
     if (status >= 400) {
-      const clean = text.slice(0, 200).replace(/<[^>]*>/g, '').trim();
+      const clean = text.slice(0, 200).replace(/<[^<>]*>/g, '').trim();
       return { error: { message: `HTTP ${status}: ${clean || 'Server error'}` } };
     }
     return { error: { message: `Unexpected response (not JSON): ${text.slice(0, 100)}` } };

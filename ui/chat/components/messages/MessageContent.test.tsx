@@ -65,6 +65,20 @@ describe('MessageContent', () => {
     expect(vi.mocked(typeset).mock.calls).toEqual([['y', false]]);
   });
 
+  it('keeps the elements of unchanged paragraphs while a long answer streams and when it ends', () => {
+    const paragraphs = Array.from({ length: 150 }, (_, i) => `Paragraph ${i} with \\(x_{${i}}\\).`).join('\n\n');
+    const { container, rerender } = render(<MessageContent live text={paragraphs + '\n\nTail'} />);
+    const first = container.querySelector('p');
+    const hundredth = container.querySelectorAll('p')[100];
+    rerender(<MessageContent live text={paragraphs + '\n\nTail grows'} />);
+    rerender(<MessageContent text={paragraphs + '\n\nTail grows.'} />);
+    const shown = container.querySelectorAll('p');
+    expect(shown).toHaveLength(151);
+    expect(shown[0]).toBe(first);
+    expect(shown[100]).toBe(hundredth);
+    expect(shown[150]!.textContent).toBe('Tail grows.');
+  });
+
   it('renders the injection fixture inert', () => {
     const w = window as unknown as { __pwned?: number };
     delete w.__pwned;

@@ -1,8 +1,8 @@
 // Renders message text through the fixed markup subset as React elements.
 // Text never becomes HTML; KaTeX's output is the only library HTML let in.
 import 'katex/dist/katex.min.css';
-import { memo, useMemo, type ReactNode } from 'react';
-import { parseMarkup, type BlockNode, type InlineNode } from './markup';
+import { memo, useMemo, useRef, type ReactNode } from 'react';
+import { parseMarkup, parseMarkupLive, type BlockNode, type InlineNode, type MarkupParse } from './markup';
 import { typeset } from './math';
 import { ToolCallBlock } from './ToolCallBlock';
 
@@ -13,7 +13,7 @@ const rendered = new Map<string, ReactNode>();
 export function renderMarkup(text: string, cache = true): ReactNode {
   const hit = rendered.get(text);
   if (hit !== undefined) return hit;
-  const node = parseMarkup(text).map(renderBlock);
+  const node = renderGroups(parseMarkup(text));
   if (cache) {
     rendered.set(text, node);
     if (rendered.size > CACHE_LIMIT) rendered.delete(rendered.keys().next().value as string);
@@ -23,25 +23,63 @@ export function renderMarkup(text: string, cache = true): ReactNode {
 
 /**
  * `live` marks text that is still streaming: its passing states are not worth
- * caching and would push finished messages out. Its blocks are memoized
- * instead, so a chunk re-renders only the block it changed (the last one).
+ * caching and would push finished messages out. Each chunk re-parses only the
+ * unfinished tail, and the blocks are memoized, so a chunk re-renders only the
+ * blocks it changed (the last ones).
  */
 export function MessageContent({ text, live = false }: { text: string; live?: boolean }) {
-  const node = useMemo(
-    () => (live ? parseMarkup(text).map((block, i) => <LiveBlock key={i} block={block} />) : renderMarkup(text)),
-    [text, live],
-  );
-  return <div className="min-w-0 break-words">{node}</div>;
+  const parsed = useRef<MarkupParse | null>(null);
+  const node = useMemo(() => {
+    if (!live) {
+      parsed.current = null;
+      return renderMarkup(text);
+    }
+    parsed.current = parseMarkupLive(parsed.current, text);
+    return renderGroups(parsed.current.blocks);
+  }, [text, live]);
+  return <div className={text.length > LONG_TEXT ? `min-w-0 break-words ${SKIP_UNSEEN}` : 'min-w-0 break-words'}>{node}</div>;
 }
 
-const LiveBlock = memo(
-  function LiveBlock({ block }: { block: BlockNode }) {
+/**
+ * In a long answer, blocks out of view are neither laid out nor painted: a
+ * growing answer would otherwise repaint all it has shown on every chunk.
+ * A block keeps its last laid-out size while skipped.
+ */
+const LONG_TEXT = 10_000;
+const SKIP_UNSEEN = '[&>*]:[content-visibility:auto] [&>*]:[contain-intrinsic-size:auto_2.5rem]';
+
+const GROUP = 64;
+
+/**
+ * Blocks in groups of 64: settled blocks keep their objects from chunk to
+ * chunk, so all groups but the last skip rendering on one identity check each.
+ */
+function renderGroups(blocks: BlockNode[]): ReactNode {
+  const groups: ReactNode[] = [];
+  for (let start = 0; start < blocks.length; start += GROUP) {
+    groups.push(<BlockGroup key={start} start={start} blocks={blocks.slice(start, start + GROUP)} />);
+  }
+  return groups;
+}
+
+const BlockGroup = memo(
+  function BlockGroup({ start, blocks }: { start: number; blocks: BlockNode[] }) {
+    return blocks.map((block, i) => <Block key={start + i} block={block} />);
+  },
+  (a, b) => a.start === b.start && a.blocks.length === b.blocks.length && a.blocks.every((block, i) => block === b.blocks[i]),
+);
+
+// Finished and live text render the same elements, so the switch at the end
+// of a stream re-renders no block whose content stayed the same.
+const Block = memo(
+  function Block({ block }: { block: BlockNode }) {
     return renderBlock(block, 0);
   },
   (a, b) => sameBlock(a.block, b.block),
 );
 
 export function sameBlock(a: BlockNode, b: BlockNode): boolean {
+  if (a === b) return true;
   switch (a.kind) {
     case 'tool':
     case 'code':
@@ -119,7 +157,7 @@ function renderInline(node: InlineNode, key: number): ReactNode {
   }
 }
 
-function Formula({ tex, display }: { tex: string; display: boolean }) {
+const Formula = memo(function Formula({ tex, display }: { tex: string; display: boolean }) {
   const html = typeset(tex, display);
   if (html === null) {
     // The source stays readable when it cannot be typeset.
@@ -136,4 +174,4 @@ function Formula({ tex, display }: { tex: string; display: boolean }) {
   return (
     <Tag role="math" aria-label={tex} className={display ? 'my-1 overflow-x-auto' : undefined} dangerouslySetInnerHTML={{ __html: html }} />
   );
-}
+});
