@@ -8,7 +8,7 @@ import { installApiSettingsPush } from '../../data/sync/accountSettingsSync';
 import { syncProviderKeysFromRO1 } from '../../data/settings/providerKeySync';
 import { bootstrapDesignTokens, installDesignTokensFocusSync } from './designTokens';
 import * as later from './laterServices';
-import { runStartupSequence } from './startupSequence';
+import { cancelProfileRetries, runStartupSequence } from './startupSequence';
 
 export function useThemeClass(theme: string): void {
   useEffect(() => {
@@ -79,6 +79,7 @@ export function useStartup(): boolean {
     later.startCatalogVersionPolling();
     return () => {
       mounted = false;
+      cancelProfileRetries();
       later.stopSilentRenewTimer();
       later.stopCatalogVersionPolling();
       removeApiSettingsSync();

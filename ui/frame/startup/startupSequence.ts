@@ -1,6 +1,7 @@
 // The start-up sequence that restores the signed-in state, step by step.
 // It never throws: every failure is logged and the routes appear anyway.
 import { loadSetting } from '../../data/access/settingsTable';
+import { moduleState } from '../../shared/state/moduleState';
 import { ensureSqliteDbKey } from '../../data/secrets/credentials';
 import { hydrateSecretsFromKeychain } from '../../data/settings/hydrateSecrets';
 import { useSettingsStore } from '../../data/settings/settingsStore';
@@ -51,10 +52,20 @@ async function tryProfile(): Promise<boolean> {
   }
 }
 
+// The retries of the current start-up; a new token ends the older ones.
+const retries = moduleState('profileRetries', () => ({ token: {} }));
+
+/** Ends pending profile retries (the root unmounts, or a new start-up begins). */
+export function cancelProfileRetries(): void {
+  retries.setState({ token: {} });
+}
+
 // The sequence does not wait for these retries.
 async function retryProfileInBackground(): Promise<void> {
+  const { token } = retries.getState();
   for (const delay of PROFILE_RETRY_DELAYS_MS) {
     await sleep(delay);
+    if (retries.getState().token !== token) return;
     if (!(await isAuthenticated())) return;
     if (await tryProfile()) return;
   }
@@ -74,6 +85,7 @@ async function restoreSignedInState(productKeyKnown: boolean): Promise<void> {
     );
   }
   await fetchExchangeRates().catch(() => {});
+  cancelProfileRetries();
   if (!(await tryProfile())) void retryProfileInBackground();
   syncProviderKeysFromRO1().catch(() => {});
   try {
