@@ -87,7 +87,7 @@ describe('quick chat', () => {
     await assert.rejects(trayProperty(pid, 'Menu'), /Menu/);
   });
 
-  test('Alt+L makes, hides and shows the window; a held key toggles once; closed, it is made again alike', async () => {
+  test('Alt+L makes, hides and shows the window; a held key toggles once', async () => {
     assert.deepEqual(await quickChatWindows(), []);
     const id = await pressUntilShown();
     await assertMadeAsSpecified(id);
@@ -108,11 +108,6 @@ describe('quick chat', () => {
     await key('alt+l');
     await waitMapped(id, true);
     await waitFor('the window to have the focus', async () => (await activeWindow()) === id);
-    await key('alt+F4'); // the window manager's close
-    await waitFor('the closed window to be gone', async () => (await windowInfo(id)) === null);
-    const again = await pressUntilShown();
-    assert.notEqual(again, id);
-    await assertMadeAsSpecified(again);
   });
 
   test('a prompt is answered in the small window, kept as a ⚡ conversation and opened in main', async () => {
@@ -171,12 +166,27 @@ describe('quick chat', () => {
     });
   });
 
+  // The driver may hang on a page its own window hid and the shortcut showed
+  // again, so the next test drives the fresh page this one makes.
+  test('closed, the window is made again alike by the next Alt+L', async () => {
+    const [id] = await quickChatWindows();
+    if (!(await windowInfo(id))?.mapped) await key('alt+l');
+    await waitMapped(id, true);
+    await waitFor('the window to have the focus', async () => (await activeWindow()) === id);
+    await key('alt+F4'); // the window manager's close
+    await waitFor('the closed window to be gone', async () => (await windowInfo(id)) === null);
+    const again = await pressUntilShown();
+    assert.notEqual(again, id);
+    await assertMadeAsSpecified(again);
+  });
+
   test('language and theme changed in main reach the shown quick-chat window', async () => {
     await session.switchToWindow(mainHandle);
     await session.execute(
       `const s = window.__TVK_BRIDGE__.settingsStore.getState(); s.setLanguage('nb'); if (s.theme === 'dark') s.toggleTheme();`,
     );
-    const id = await pressUntilShown();
+    const [id] = await quickChatWindows();
+    await waitMapped(id, true);
     await quickChatHandle(session, mainHandle);
     await waitFor('the quick-chat page in Norwegian and light', () =>
       session.execute(
