@@ -237,6 +237,9 @@ describe('Alt+L held by another X client', () => {
     await sleep(1000);
   });
   after(async () => {
+    // The quick-chat window of the earlier tests kept its page alive past their
+    // clean-up; this start has none, so what it forgets stays forgotten.
+    if (session) await forgetEverything(session).catch(() => {});
     if (session) await endApp(session);
     if (holder) {
       try {
