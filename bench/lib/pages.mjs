@@ -72,9 +72,10 @@ const freePort = () =>
  * a fresh instance and returns its reply. Our host serves its embedded page;
  * Chromium loads the copy in `page` from a loopback static server. With
  * `poll`, our host's script is started and its reply fetched by polling, for
- * scripts that outlast one WebDriver call.
+ * scripts that outlast one WebDriver call. `env` is added to our host's
+ * environment, `chromiumArgs` to Chromium's command line.
  */
-export async function pageVariants({ app, page, scratch, pageScript, args, scriptTimeoutMs = 300000, poll = false }) {
+export async function pageVariants({ app, page, scratch, pageScript, args, scriptTimeoutMs = 300000, poll = false, env = {}, chromiumArgs = [] }) {
   const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml', '.woff2': 'font/woff2' };
   const server = createServer((req, res) => {
     let file = join(page, normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname)));
@@ -87,7 +88,7 @@ export async function pageVariants({ app, page, scratch, pageScript, args, scrip
 
   async function ours() {
     const port = await freePort();
-    const driver = launch('WebKitWebDriver', ['--host=127.0.0.1', `--port=${port}`]);
+    const driver = launch('WebKitWebDriver', ['--host=127.0.0.1', `--port=${port}`], env);
     try {
       const base = `http://127.0.0.1:${port}`;
       await waitFor('WebKitWebDriver', async () => (await fetch(`${base}/status`)).ok);
@@ -117,7 +118,7 @@ export async function pageVariants({ app, page, scratch, pageScript, args, scrip
     const browser = launch('chromium', [
       `--app=${pageUrl}`, '--no-sandbox', `--user-data-dir=${profile}`, '--disable-gpu', '--no-first-run',
       '--disable-background-networking', '--disable-component-update', '--disable-sync', '--start-maximized',
-      '--password-store=basic', `--remote-debugging-port=${port}`, '--remote-allow-origins=*',
+      '--password-store=basic', `--remote-debugging-port=${port}`, '--remote-allow-origins=*', ...chromiumArgs,
     ]);
     try {
       const target = await waitFor('Chromium page target', async () => {

@@ -2,13 +2,14 @@
 // by the host's relay code into a counting sink, and relayed through the real
 // host to its page. See README.md.
 import { execFile, spawn } from 'node:child_process';
-import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { promisify } from 'node:util';
 
 import { Session } from '../../tests/e2e/lib/webdriver.js';
+import { certificates } from '../lib/certs.mjs';
 
 const run = promisify(execFile);
 const env = process.env;
@@ -37,22 +38,6 @@ process.on('exit', cleanup);
 process.on('SIGINT', () => process.exit(130));
 process.on('SIGTERM', () => process.exit(143));
 
-// A CA the host trusts through TVK_STANDIN_CA and a certificate for the API name.
-async function certificates() {
-  const f = (name) => join(dir, name);
-  const ssl = (args) => run('openssl', args, { timeout: 60000 });
-  const ec = ['-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1'];
-  await ssl(['req', '-x509', '-new', '-nodes', ...ec, '-keyout', f('ca.key'), '-out', f('ca.pem'), '-days', '2',
-    '-subj', '/CN=relay bench CA', '-addext', 'basicConstraints=critical,CA:TRUE',
-    '-addext', 'keyUsage=critical,keyCertSign,cRLSign']);
-  await ssl(['req', '-new', '-nodes', ...ec, '-keyout', f('server.key'), '-out', f('server.csr'), '-subj', '/CN=relay bench']);
-  writeFileSync(f('server.ext'), 'basicConstraints=critical,CA:FALSE\nkeyUsage=critical,digitalSignature\n' +
-    'extendedKeyUsage=serverAuth\nsubjectAltName=DNS:api.quorlan.example\n');
-  await ssl(['x509', '-req', '-in', f('server.csr'), '-CA', f('ca.pem'), '-CAkey', f('ca.key'), '-set_serial', '1',
-    '-days', '2', '-extfile', f('server.ext'), '-out', f('server.pem')]);
-  return { ca: f('ca.pem'), cert: f('server.pem'), key: f('server.key') };
-}
-
 function firstLine(child, what) {
   return new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error(`${what} did not start`)), 20000);
@@ -75,7 +60,7 @@ async function waitFor(what, probe, timeoutMs = 30000) {
   }
 }
 
-const files = await certificates();
+const files = await certificates(dir);
 const server = spawn(process.execPath, [join(here, 'sse-server.mjs'), files.cert, files.key, String(chunks), mode],
   { stdio: ['pipe', 'pipe', 'inherit'] });
 children.push(server);

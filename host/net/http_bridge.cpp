@@ -233,6 +233,8 @@ void start_fetch_public_url(Transport transport, std::string_view text, Completi
     return done(Error("URL must be a public https address (no localhost, no private IPs)"));
   TransferOptions options;
   options.timeout = std::chrono::seconds(20);
+  // No pooled connection: each one passes the address checks below.
+  transport.fresh_connections = true;
   if (transport.use_proxy && transport.proxy.empty()) transport.proxy = system_proxy_for(url->host);
   if (!transport.use_proxy || transport.proxy.empty()) {
     transport.use_proxy = false;

@@ -209,8 +209,9 @@ std::string describe(CURLcode code, const Transfer& t) {
   return curl_easy_strerror(code);
 }
 
-// Sets the handle up for the transfer's current hop.
-CURLcode set_up_hop(Transfer& t) {
+// Sets the handle up for the transfer's current hop. `tls_sessions` is the
+// network thread's shared TLS session cache.
+CURLcode set_up_hop(Transfer& t, CURLSH* tls_sessions) {
   CURL* curl = t.curl.get();
   curl_easy_reset(curl);
   t.reset_hop();
@@ -239,9 +240,14 @@ CURLcode set_up_hop(Transfer& t) {
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  // Calls share nothing: no connection outlives its transfer.
-  curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
-  curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+  if (t.transport.fresh_connections || t.transport.address_allowed) {
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+  } else {
+    // Other calls keep their connections in the multi handle's pool and
+    // resume TLS sessions when a new connection is needed.
+    curl_easy_setopt(curl, CURLOPT_SHARE, tls_sessions);
+  }
   curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   // The system's bundle alone, without the certificate folder: only then
   // does libcurl load the store once and share it, instead of parsing every
@@ -343,6 +349,11 @@ private:
   NetworkThread() {
     global_init();
     multi_ = curl_multi_init();
+    // Idle connections kept for reuse; more only while calls are running.
+    curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, 32L);
+    // Used on this thread alone, so it needs no locks.
+    tls_sessions_ = curl_share_init();
+    curl_share_setopt(tls_sessions_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
     std::thread([this] { run(); }).detach();
   }
 
@@ -367,7 +378,7 @@ private:
   }
 
   void add(const TransferRef& t) {
-    CURLcode code = set_up_hop(*t);
+    CURLcode code = set_up_hop(*t, tls_sessions_);
     if (code != CURLE_OK) return finish(t, TransferOutcome{false, describe(code, *t)});
     running_.emplace(t->curl.get(), t);
     curl_multi_add_handle(multi_, t->curl.get());
@@ -425,6 +436,7 @@ private:
   }
 
   CURLM* multi_ = nullptr;
+  CURLSH* tls_sessions_ = nullptr;
   std::mutex mutex_;
   std::vector<TransferRef> starting_, cancelling_;
   std::unordered_map<CURL*, TransferRef> running_;

@@ -34,6 +34,10 @@ struct Transport {
   std::function<bool(const sockaddr*, socklen_t)> address_allowed;
   bool use_proxy = true;
   std::string proxy;  // with use_proxy: this proxy rather than the system's
+  // Every connection new and closed after its call, never taken from or put
+  // into the shared pool. Always so when address_allowed is set: a pooled
+  // connection would skip the address check.
+  bool fresh_connections = false;
   // How fetch_public_url resolves a name before it trusts a proxy with it.
   std::function<std::vector<std::string>(const std::string& host)> resolve_name;
 };

@@ -273,6 +273,29 @@ TEST(HttpRequest, RefusesARedirectToAnUnapprovedHost) {
   }
 }
 
+// Calls to one host share a kept connection; where the server closes each
+// one, the next handshake resumes the TLS session.
+TEST(HttpRequest, ReusesConnectionsAndTlsSessions) {
+  TestHttpsServer kept([](const RecordedRequest&) {
+    Scripted s = ok_text("kept");
+    s.keep_alive = true;
+    return s;
+  });
+  for (int i = 0; i < 12; ++i) {
+    auto result = i % 2 ? http_request(to(kept), request("https://api.openai.com/a", "POST", {}, "{}"))
+                        : http_request(to(kept), request("https://api.openai.com/b", "GET"));
+    ASSERT_TRUE(result.ok()) << result.error().message();
+    EXPECT_EQ((*result)["body"], "kept");
+  }
+  EXPECT_EQ(kept.requests().size(), 12u);
+  EXPECT_EQ(kept.connections(), 1);
+
+  TestHttpsServer closing([](const RecordedRequest&) { return ok_text("closed"); });
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(http_request(to(closing), request("https://api.openai.com/c", "GET")).ok());
+  EXPECT_EQ(closing.connections(), 4);
+  EXPECT_EQ(closing.resumed(), 3);
+}
+
 TEST(UploadAttachment, PostsOnePartNamedFile) {
   TestHttpsServer server([](const RecordedRequest&) { return ok_text("{\"id\":\"f1\"}"); });
   struct Case {
@@ -351,6 +374,18 @@ TEST(FetchPublicUrl, DecodesAsUtf8WhateverTheCharsetAndSendsNoHeadersOfItsOwn) {
   auto seen = server.requests().back();
   EXPECT_EQ(seen.method, "GET");
   EXPECT_FALSE(seen.has_header("authorization"));
+}
+
+// Every public fetch connects anew, so every connection passes the address
+// check; none is left open for the next call.
+TEST(FetchPublicUrl, NeverReusesAConnection) {
+  TestHttpsServer server([](const RecordedRequest&) {
+    Scripted s = ok_text("page");
+    s.keep_alive = true;
+    return s;
+  });
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(fetch_public_url(public_name_for(server), public_url(server)).ok());
+  EXPECT_EQ(server.connections(), 3);
 }
 
 TEST(FetchPublicUrl, RefusesNonPublicUrlsWithoutConnecting) {

@@ -189,43 +189,59 @@ void TestHttpsServer::accept_loop() {
 void TestHttpsServer::serve(int fd) {
   SSL* ssl = SSL_new(static_cast<SSL_CTX*>(ssl_ctx_));
   SSL_set_fd(ssl, fd);
-  RecordedRequest request;
   bool clean = true;
-  if (SSL_accept(ssl) == 1 && read_request(ssl, request)) {
-    {
-      std::lock_guard lock(mutex_);
-      requests_.push_back(request);
-    }
-    Scripted answer = handler_(request);
-    std::size_t total = 0;
-    for (const auto& piece : answer.pieces) total += piece.size();
-    std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " Scripted\r\n";
-    for (const auto& [name, value] : answer.headers) head += name + ": " + value + "\r\n";
-    head += answer.chunked ? "Transfer-Encoding: chunked\r\n"
-                           : "Content-Length: " + std::to_string(total) + "\r\n";
-    head += "Connection: close\r\n\r\n";
-    bool ok = write_all(ssl, head);
-    for (std::size_t i = 0; ok && i < answer.pieces.size(); ++i) {
-      if (i > 0 && answer.gap.count() > 0) std::this_thread::sleep_for(answer.gap);
-      if (answer.before_piece) answer.before_piece(i);
-      const auto& piece = answer.pieces[i];
-      if (answer.chunked) {
-        char size[32];
-        std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
-        ok = write_all(ssl, std::string(size) + piece + "\r\n");
-      } else {
-        ok = write_all(ssl, piece);
+  if (SSL_accept(ssl) == 1) {
+    if (SSL_session_reused(ssl)) ++resumed_;
+    for (bool more = true; more;) {
+      RecordedRequest request;
+      if (!read_request(ssl, request)) break;
+      {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(request);
       }
-    }
-    if (answer.drop) {
-      clean = false;
-    } else if (ok && answer.chunked) {
-      write_all(ssl, "0\r\n\r\n");
+      Scripted answer = handler_(request);
+      std::size_t total = 0;
+      for (const auto& piece : answer.pieces) total += piece.size();
+      std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " Scripted\r\n";
+      for (const auto& [name, value] : answer.headers) head += name + ": " + value + "\r\n";
+      head += answer.chunked ? "Transfer-Encoding: chunked\r\n"
+                             : "Content-Length: " + std::to_string(total) + "\r\n";
+      head += answer.keep_alive ? "\r\n" : "Connection: close\r\n\r\n";
+      bool ok = write_all(ssl, head);
+      for (std::size_t i = 0; ok && i < answer.pieces.size(); ++i) {
+        if (i > 0 && answer.gap.count() > 0) std::this_thread::sleep_for(answer.gap);
+        if (answer.before_piece) answer.before_piece(i);
+        const auto& piece = answer.pieces[i];
+        if (answer.chunked) {
+          char size[32];
+          std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+          ok = write_all(ssl, std::string(size) + piece + "\r\n");
+        } else {
+          ok = write_all(ssl, piece);
+        }
+      }
+      if (answer.drop) {
+        clean = false;
+        break;
+      }
+      if (ok && answer.chunked) ok = write_all(ssl, "0\r\n\r\n");
+      more = ok && answer.keep_alive && next_request_comes(ssl, fd);
     }
   }
   if (clean) SSL_shutdown(ssl);
   SSL_free(ssl);
   close(fd);
+}
+
+// Waits on a kept connection until the client sends again, closes it, or the
+// server stops, so that an idle pooled connection never holds up the end.
+bool TestHttpsServer::next_request_comes(void* ssl, int fd) const {
+  if (SSL_pending(static_cast<SSL*>(ssl)) > 0) return true;
+  while (!stopping_) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 20) > 0) return true;
+  }
+  return false;
 }
 
 }  // namespace tvk::net::testing

@@ -1,5 +1,6 @@
 // A small HTTPS server on loopback for the bridge's tests: one request per
-// connection, answers scripted by the test, every request recorded.
+// connection unless an answer keeps it alive, answers scripted by the test,
+// every request recorded.
 #pragma once
 
 #include <atomic>
@@ -31,6 +32,7 @@ struct Scripted {
   bool chunked = false;             // else one Content-Length for all pieces
   std::chrono::milliseconds gap{0};  // pause before every piece after the first
   bool drop = false;  // cut the connection after the pieces, without an end
+  bool keep_alive = false;  // else "Connection: close" and one request per connection
   std::function<void(std::size_t piece)> before_piece;  // runs on the server's thread
 };
 
@@ -46,6 +48,8 @@ public:
   std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
   std::vector<RecordedRequest> requests() const;
   int connections() const { return connections_; }
+  // Connections whose TLS handshake resumed an earlier session.
+  int resumed() const { return resumed_; }
 
   // The self-signed certificate every server uses; it names the API hosts,
   // public.example, other.example and localhost.
@@ -54,12 +58,14 @@ public:
 private:
   void accept_loop();
   void serve(int fd);
+  bool next_request_comes(void* ssl, int fd) const;
 
   Handler handler_;
   int listen_fd_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::atomic<int> connections_{0};
+  std::atomic<int> resumed_{0};
   mutable std::mutex mutex_;
   std::vector<RecordedRequest> requests_;
   std::vector<std::thread> workers_;
