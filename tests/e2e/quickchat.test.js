@@ -108,6 +108,12 @@ describe('quick chat', () => {
     await key('alt+l');
     await waitMapped(id, true);
     await waitFor('the window to have the focus', async () => (await activeWindow()) === id);
+
+    // The driver may hang on a page whose window was hidden and shown again,
+    // so the next test gets a window made afresh.
+    await key('alt+F4');
+    await waitFor('the closed window to be gone', async () => (await windowInfo(id)) === null);
+    assert.notEqual(await pressUntilShown(), id);
   });
 
   test('a prompt is answered in the small window, kept as a ⚡ conversation and opened in main', async () => {
