@@ -43,6 +43,7 @@ describe('guards', () => {
     ['/savings', done, '/dashboard', 'Dashboard'],
     ['/no/such/page', done, '/chat', 'Chat'],
     ['/no/such/page', out, '/onboarding', 'Welcome to Vanto Desktop Command'],
+    ['/index.html', halfway, '/welcome', "Let's get you started"],
   ])('%s with %j lands on %s', (path, state, expectedPath, expectedTitle) => {
     expect(open(path, state)).toEqual({ path: expectedPath, title: expectedTitle });
   });

@@ -35,10 +35,21 @@ import { useChatStore } from '../../chat/stores/chatStore';
 const seedComposer = (text: string) => useChatStore.getState().setPendingSeedPrompt({ text, autoSend: false });
 
 
+/** Where the user belongs: signed out, signed in but not started, or in. */
+const homePath = (connected: boolean, welcomeCompleted: boolean) =>
+  !connected ? '/onboarding' : !welcomeCompleted ? '/welcome' : '/chat';
+
+/** Any other address, the window's first one included, goes home in one step. */
+function Home() {
+  const connected = useSettingsStore((s) => s.isConnectedToQuorlan);
+  const welcomeCompleted = useSettingsStore((s) => s.welcomeCompleted);
+  return <Navigate to={homePath(connected, welcomeCompleted)} replace />;
+}
+
 function OnboardingRoute({ children }: { children: ReactNode }) {
   const connected = useSettingsStore((s) => s.isConnectedToQuorlan);
   const welcomeCompleted = useSettingsStore((s) => s.welcomeCompleted);
-  if (connected) return <Navigate to={welcomeCompleted ? '/chat' : '/welcome'} replace />;
+  if (connected) return <Navigate to={homePath(connected, welcomeCompleted)} replace />;
   return children;
 }
 
@@ -56,8 +67,7 @@ function WelcomeRoute({ children }: { children: ReactNode }) {
 function FrameGuard() {
   const connected = useSettingsStore((s) => s.isConnectedToQuorlan);
   const welcomeCompleted = useSettingsStore((s) => s.welcomeCompleted);
-  if (!connected) return <Navigate to="/onboarding" replace />;
-  if (!welcomeCompleted) return <Navigate to="/welcome" replace />;
+  if (!connected || !welcomeCompleted) return <Navigate to={homePath(connected, welcomeCompleted)} replace />;
   return <MainLayout />;
 }
 
@@ -94,7 +104,7 @@ export function AppRoutes() {
         <Route path="/help" element={<HelpView />} />
         <Route path="/help/demo" element={<DemoMessagesView useInChat={seedComposer} />} />
       </Route>
-      <Route path="*" element={<Navigate to="/chat" replace />} />
+      <Route path="*" element={<Home />} />
     </Routes>
   );
 }
