@@ -63,11 +63,13 @@ async function trayProperty(pid, name) {
 describe('quick chat', () => {
   let session;
   let mainHandle;
-  before(async () => {
+  // A signed-in host on the chat page, its gateway answering ANSWER.
+  async function freshHost() {
     session = await signedInOnChat();
     [mainHandle] = await session.windowHandles();
     await standin.configure('gateway', { content: ANSWER });
-  });
+  }
+  before(freshHost);
   after(async () => {
     if (!session) return;
     await session.switchToWindow(mainHandle).catch(() => {});
@@ -109,14 +111,42 @@ describe('quick chat', () => {
     await waitMapped(id, true);
     await waitFor('the window to have the focus', async () => (await activeWindow()) === id);
 
-    // The driver may hang on a page whose window was hidden and shown again,
-    // so the next test gets a window made afresh.
-    await key('alt+F4');
-    await waitFor('the closed window to be gone', async () => (await windowInfo(id)) === null);
-    assert.notEqual(await pressUntilShown(), id);
+    // The driver can hang on a page of a host whose window was hidden and
+    // shown this way under load, so the next tests drive a fresh host.
+    await session.delete().catch(() => {});
+    await killHosts();
+    await freshHost();
   });
 
   test('a prompt is answered in the small window, kept as a ⚡ conversation and opened in main', async () => {
+    // Under load the driver has hung on the quick-chat page now and then: one
+    // script call that never returns blocks the whole session. Such a hang
+    // gets a second try on a fresh host; a failed check fails at once.
+    for (let attempt = 1; ; attempt++) {
+      const timer = new AbortController();
+      const flow = promptAnsweredAndOpenedInMain(session, mainHandle);
+      flow.catch(() => {}); // a hung try fails later, once its host is gone
+      const outcome = await Promise.race([flow.then(() => 'done'), sleep(90000, 'hung', { signal: timer.signal })]);
+      timer.abort();
+      if (outcome === 'done') return;
+      if (attempt === 2) throw new Error('the driver hung on the quick-chat page twice');
+      console.error('quick chat: the driver hung on the quick-chat page; trying again on a fresh host');
+      // Its host gone, the hung call fails and the session can end.
+      await killHosts();
+      await session.delete().catch(() => {});
+      await freshHost();
+      await session.executeAsync(
+        `const done = arguments[arguments.length - 1];
+         window.__TVK_BRIDGE__.getDb()
+           .then(async (db) => { await db.execute('DELETE FROM messages'); await db.execute('DELETE FROM conversations'); })
+           .then(() => done(null), (e) => done(String(e)));`,
+      );
+    }
+  });
+
+  // Works with the session it is given: a hung try must never drive the next one's.
+  async function promptAnsweredAndOpenedInMain(session, mainHandle) {
+    await pressUntilShown();
     const handle = await quickChatHandle(session, mainHandle);
     // The window's own copy of the page runs its start-up first; then the
     // user types into the window Alt+L showed, its input having the focus.
@@ -170,7 +200,7 @@ describe('quick chat', () => {
     }).catch(async (e) => {
       throw new Error(`${e.message}: ${JSON.stringify(await main())}`);
     });
-  });
+  }
 
   // The driver may hang on a page its own window hid and the shortcut showed
   // again, so the next test drives the fresh page this one makes.

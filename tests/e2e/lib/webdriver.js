@@ -8,7 +8,10 @@ export class WebDriverError extends Error {
   }
 }
 
+const trace = process.env.TVK_WD_TRACE === '1';
+
 async function call(base, method, path, body) {
+  if (trace) console.error(`[wd ${new Date().toISOString()}] ${method} ${path} ${body === undefined ? '' : JSON.stringify(body).slice(0, 120)}`);
   const res = await fetch(base + path, {
     method,
     headers: body === undefined ? {} : { 'content-type': 'application/json; charset=utf-8' },
