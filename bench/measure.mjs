@@ -68,7 +68,7 @@ async function measure(variant) {
   let out = '';
   child.stdout.on('data', (d) => (out += d));
   const pid = await waitFor(() => Number(/^pid (\d+)$/m.exec(out)?.[1]));
-  const firstFrame = await waitFor(() => /^first_frame_ms (\S+)$/m.exec(out)?.[1]);
+  const firstContent = await waitFor(() => /^first_content_ms (\S+)$/m.exec(out)?.[1]);
   await sleep(Math.max(0, started + settleMs - Date.now()));
   const tree = processTree(pid);
   const pss = pssKiB(tree);
@@ -93,7 +93,10 @@ async function measure(variant) {
     }
   }
   await sleep(500);
-  return { firstFrame: firstFrame === 'timeout' ? NaN : Number(firstFrame), pssMiB: pss / 1024 };
+  // Without a host the floor and Chromium may never reach the sign-in page.
+  const button = /^signin_button_ms (\S+)$/m.exec(out)?.[1];
+  const ms = (v) => (v === undefined || v === 'timeout' ? NaN : Number(v));
+  return { firstContent: ms(firstContent), button: ms(button), pssMiB: pss / 1024 };
 }
 
 async function waitFor(probe) {
@@ -135,7 +138,10 @@ for (let round = 0; round <= runs; round++) {
   for (const variant of order) {
     const r = await measure(variant);
     const tag = round === 0 ? 'warm-up' : `run ${round}`;
-    console.error(`${tag.padEnd(8)} ${variant.name.padEnd(18)} first frame ${r.firstFrame} ms, PSS ${r.pssMiB.toFixed(1)} MiB`);
+    console.error(
+      `${tag.padEnd(8)} ${variant.name.padEnd(18)} first content ${r.firstContent} ms, sign-in button ${r.button} ms, ` +
+        `PSS ${r.pssMiB.toFixed(1)} MiB`,
+    );
     if (round > 0) results.get(variant.name).push(r);
   }
 }
@@ -144,32 +150,41 @@ server.close();
 const m = Object.fromEntries(
   [...results].map(([name, rs]) => [
     name,
-    { firstFrame: median(rs.map((r) => r.firstFrame)), pss: median(rs.map((r) => r.pssMiB)) },
+    {
+      firstContent: median(rs.map((r) => r.firstContent)),
+      button: median(rs.map((r) => r.button)),
+      pss: median(rs.map((r) => r.pssMiB)),
+    },
   ]),
 );
 const line = (cells) => console.log(cells.map((c, i) => String(c)[i ? 'padStart' : 'padEnd'](i ? 16 : 20)).join(''));
-console.log(`\nMedians of ${runs} runs after a warm-up (first frame: exec to first page pixels; PSS: process tree after ${settleMs / 1000} s)\n`);
-line(['variant', 'first frame ms', 'PSS MiB']);
-for (const [name, v] of Object.entries(m)) line([name, v.firstFrame.toFixed(0), v.pss.toFixed(1)]);
+console.log(
+  `\nMedians of ${runs} runs after a warm-up (from exec to the first page content and to the sign-in button; ` +
+    `PSS: process tree after ${settleMs / 1000} s)\n`,
+);
+const fmt = (x, digits = 0) => (Number.isNaN(x) ? '-' : x.toFixed(digits));
+line(['variant', 'content ms', 'sign-in btn ms', 'PSS MiB']);
+for (const [name, v] of Object.entries(m)) line([name, fmt(v.firstContent), fmt(v.button), fmt(v.pss, 1)]);
 
-const check = (label, ours, other, target) => {
-  const ratio = ours / other;
-  line([label, ratio.toFixed(2), `≤ ${target.toFixed(2)}  ${ratio <= target ? 'PASS' : 'FAIL'}`]);
+const check = (label, ours, anchor, target) => {
+  const ratio = ours / anchor;
+  line([label, fmt(ours, 1), fmt(anchor, 1), fmt(ratio, 2), `≤ ${target.toFixed(2)}`, ratio <= target ? 'met' : 'NOT met']);
 };
 console.log('');
-line(['ratio', 'measured', 'target']);
-check('first frame / floor', m.ours.firstFrame, m.floor.firstFrame, 1.15);
-check('first frame / chrom.', m.ours.firstFrame, m.chromium.firstFrame, 0.85);
+line(['target', 'ours', 'anchor', 'ratio', 'limit', '']);
+check('content / floor', m.ours.firstContent, m.floor.firstContent, 1.0);
+check('content / chromium', m.ours.firstContent, m.chromium.firstContent, 0.85);
+check('sign-in / chr. cont.', m.ours.button, m.chromium.firstContent, 1.0);
 check('PSS / floor', m.ours.pss, m.floor.pss, 1.2);
 check('PSS / chromium', m.ours.pss, m.chromium.pss, 0.75);
 
 const off = m.ours, on = m['ours, DMA-BUF on'];
 console.log(
-  `\nDMA-BUF renderer for our host: off ${off.firstFrame.toFixed(0)} ms / ${off.pss.toFixed(1)} MiB, ` +
-    `on ${on.firstFrame.toFixed(0)} ms / ${on.pss.toFixed(1)} MiB -> ` +
-    (off.firstFrame <= on.firstFrame && off.pss <= on.pss
+  `\nDMA-BUF renderer for our host: off ${off.firstContent.toFixed(0)} ms / ${off.pss.toFixed(1)} MiB, ` +
+    `on ${on.firstContent.toFixed(0)} ms / ${on.pss.toFixed(1)} MiB -> ` +
+    (off.firstContent <= on.firstContent && off.pss <= on.pss
       ? 'off is better (keep the default)'
-      : on.firstFrame <= off.firstFrame && on.pss <= off.pss
+      : on.firstContent <= off.firstContent && on.pss <= off.pss
         ? 'on is better'
         : 'mixed: see the numbers'),
 );

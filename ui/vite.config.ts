@@ -45,7 +45,10 @@ const escapeHtml = (s: string) =>
 function productTitle(name: string): Plugin {
   return {
     name: 'tvk-product-title',
-    transformIndexHtml: (html) => html.replaceAll('%TVK_PRODUCT_NAME%', escapeHtml(name)),
+    transformIndexHtml: (html) =>
+      html
+        .replaceAll('%TVK_PRODUCT_NAME%', escapeHtml(name))
+        .replaceAll('%TVK_PRODUCT_INITIAL%', escapeHtml(name.charAt(0))),
   };
 }
 
@@ -54,6 +57,9 @@ const product = loadProduct();
 export default defineConfig({
   root: uiDir,
   base: '/',
+  // Files served as they are, from the site's root: the theme script that
+  // runs before the first paint.
+  publicDir: 'frame/startup/public',
   plugins: [react(), tailwindcss(), productTitle(product.productName)],
   define: {
     __TVK_PRODUCT__: JSON.stringify(product),

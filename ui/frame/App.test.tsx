@@ -121,17 +121,32 @@ describe('start-up sequence', () => {
     expect(await ready()).toHaveTextContent('Welcome to Vanto Desktop Command');
     expect(screen.getByTestId('path')).toHaveTextContent('/onboarding');
     const background = ['loadModels', 'loadPreferences', 'loadAllowedModels', 'installApiSettingsFocusSync', 'startCatalogVersionPolling'];
-    expect(log.filter((l) => !background.includes(l))).toEqual([
-      'get_credential VANTO_API_KEY',
+    expect(log.filter((l) => !background.includes(l)).sort()).toEqual([
+      'get_credential AUTH_TOKEN',
       'get_credential PROVIDER_API_KEY_ANTHROPIC',
       'get_credential PROVIDER_API_KEY_OPENAI',
       'get_credential SQLITE_DB_KEY',
-      'select USER_EMAIL',
+      'get_credential VANTO_API_KEY',
       'isAuthenticated',
-      'get_credential AUTH_TOKEN',
+      'select USER_EMAIL',
     ]);
     // The model store loads in its own order, without waiting for the sequence.
     expect(log.filter((l) => l.startsWith('load'))).toEqual(['loadModels', 'loadPreferences', 'loadAllowedModels']);
+  });
+
+  it('starts its independent reads together: none waits for the credential store to answer', async () => {
+    let answer!: () => void;
+    const held = new Promise<void>((resolve) => (answer = resolve));
+    data.host.handle('get_credential', async ({ key }: { key: string }) => {
+      if (key === 'VANTO_API_KEY') await held;
+      return data.creds.entries.get(key) ?? null;
+    });
+    startApp('/');
+    await waitFor(() => expect(log).toEqual(expect.arrayContaining(['get_credential AUTH_TOKEN', 'select USER_EMAIL', 'get_credential SQLITE_DB_KEY'])));
+    // The results still apply in order: nothing is shown until the held read answers.
+    expect(screen.getByText('Loading...')).toBeInTheDocument();
+    answer();
+    expect(await ready()).toHaveTextContent('Welcome to Vanto Desktop Command');
   });
 
   it('signed in: restores the state in order and applies the profile', async () => {
@@ -150,17 +165,22 @@ describe('start-up sequence', () => {
 
     // Left out: background starts, the on-connect loads, pushes, and token reads of other callers.
     const elsewhere = /^(load|install|start(Catalog)|pull|push)|_TOKEN$/;
-    expect(log.filter((l) => !elsewhere.test(l))).toEqual([
-      'get_credential VANTO_API_KEY',
+    // The first reads go out together; the signed-in steps follow in order, the
+    // profile loading beside the rates.
+    const steps = log.filter((l) => !elsewhere.test(l));
+    expect(steps.slice(0, 6).sort()).toEqual([
       'get_credential PROVIDER_API_KEY_ANTHROPIC',
       'get_credential PROVIDER_API_KEY_OPENAI',
       'get_credential SQLITE_DB_KEY',
-      'select USER_EMAIL',
+      'get_credential VANTO_API_KEY',
       'isAuthenticated',
+      'select USER_EMAIL',
+    ]);
+    expect(steps.slice(6)).toEqual([
       'startSilentRenewTimer',
       'syncUserIdFromIdToken',
-      'fetchExchangeRates',
       'fetchProfile',
+      'fetchExchangeRates',
       'bootstrapApiSettings',
     ]);
     // The product key connected the page first, so the on-connect loads ran; the profile's language and currency are pushed.

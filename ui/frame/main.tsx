@@ -6,6 +6,7 @@ import { ErrorBoundary } from '../shared/components/ErrorBoundary';
 import * as host from '../bridge/host';
 import { loadWebFonts } from '../shared/theme/fonts';
 import { wireFeatures } from './startup/featureWiring';
+import { carryOnLoadingPulse } from './startup/loadingPulse';
 import { useSettingsStore } from '../data/settings/settingsStore';
 import * as credentials from '../data/secrets/credentials';
 import { getDb } from '../data/db/database';
@@ -68,7 +69,9 @@ if (import.meta.env.MODE === 'e2e') {
 loadWebFonts();
 wireFeatures();
 
-createRoot(document.getElementById('root')!).render(
+const root = document.getElementById('root')!;
+carryOnLoadingPulse(root);
+createRoot(root).render(
   <StrictMode>
     <ErrorBoundary>
       <BrowserRouter>

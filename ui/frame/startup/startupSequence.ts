@@ -41,9 +41,9 @@ export function applyProfile(profile: UserProfile): void {
   if ('lowBalanceLevel' in profile) s.setLowBalanceLevel(profile.lowBalanceLevel);
 }
 
-async function tryProfile(): Promise<boolean> {
+async function tryProfile(fetched: Promise<UserProfile | null> = fetchProfile()): Promise<boolean> {
   try {
-    const profile = await fetchProfile();
+    const profile = await fetched;
     if (!profile) return false;
     applyProfile(profile);
     return true;
@@ -84,9 +84,12 @@ async function restoreSignedInState(productKeyKnown: boolean): Promise<void> {
       () => {},
     );
   }
+  // The profile loads while the rates do; it is applied after them, so its own rate wins.
+  const profile = fetchProfile();
+  profile.catch(() => {});
   await fetchExchangeRates().catch(() => {});
   cancelProfileRetries();
-  if (!(await tryProfile())) void retryProfileInBackground();
+  if (!(await tryProfile(profile))) void retryProfileInBackground();
   syncProviderKeysFromRO1().catch(() => {});
   try {
     await bootstrapApiSettings(true);
@@ -95,20 +98,41 @@ async function restoreSignedInState(productKeyKnown: boolean): Promise<void> {
   }
 }
 
+// A read that starts now and is looked at later: its failure is kept, not
+// reported as unhandled meanwhile, and thrown where the result is taken.
+function early<T>(read: () => Promise<T>): () => Promise<T> {
+  const settled = read().then(
+    (value) => ({ ok: true as const, value }),
+    (error: unknown) => ({ ok: false as const, error }),
+  );
+  return async () => {
+    const result = await settled;
+    if (!result.ok) throw result.error;
+    return result.value;
+  };
+}
+
 export async function runStartupSequence(): Promise<void> {
   try {
-    await hydrateSecretsFromKeychain();
+    // These reads depend on nothing before them (the database is opened
+    // without its key), so they run together; their results are applied in
+    // the sequence's order.
+    const secrets = early(hydrateSecretsFromKeychain);
+    const dbKey = early(ensureSqliteDbKey);
+    const storedEmail = early(() => loadSetting('USER_EMAIL'));
+    const authenticated = early(isAuthenticated);
+    await secrets();
     try {
-      await ensureSqliteDbKey();
+      await dbKey();
     } catch (e) {
       console.error('[App] ensureSqliteDbKey failed:', e);
     }
     const productKeyKnown = !!settings().vantoApiKey;
     if (productKeyKnown) settings().setConnectedToQuorlan(true);
-    const email = await loadSetting('USER_EMAIL');
+    const email = await storedEmail();
     if (email) settings().setUserEmail(email);
     try {
-      if (await isAuthenticated()) await restoreSignedInState(productKeyKnown);
+      if (await authenticated()) await restoreSignedInState(productKeyKnown);
     } catch (e) {
       console.warn('[App] auth bootstrap skipped:', e);
     }
