@@ -11,6 +11,7 @@ export function exportFileName(title: string): string {
 
 /** Writes the file, or nothing when the dialog is cancelled; a failure is thrown to the caller. */
 export async function exportConversation(conversation: Conversation): Promise<void> {
+  await useChatStore.getState().completeHistory();
   const held = useChatStore.getState().messages.filter((m) => m.convId === conversation.id);
   const messages = held.length > 0 ? held : await loadMessages(conversation.id);
   const contents = JSON.stringify({ conversation, messages, exportedAt: new Date().toISOString() }, null, 2);
