@@ -11,6 +11,7 @@ ${pagePrelude}
 const viaDb = !navigator.userAgent.includes('Chrome/');
 const now = new Date().toISOString();
 const sql = [];
+const frames = [];
 let sqlFrom = 0;
 
 async function seed(db, rows) {
@@ -34,6 +35,9 @@ async function open(rows) {
   const t0 = performance.now();
   sqlFrom = t0;
   sql.length = 0;
+  frames.length = 0;
+  const tick = (t) => { frames.push(Math.round(t - t0)); if (frames.length < 12) requestAnimationFrame(tick); };
+  requestAnimationFrame(tick);
   if (viaDb) {
     chat.getState().setActiveConversation(rows[0].convId);
     if (chat.getState().messages.length === 0) {
@@ -82,6 +86,9 @@ async function open(rows) {
     }
   }
 
+  const fontsLoaded = () => [...document.fonts].filter((f) => f.status === 'loaded').map((f) => f.family.replace(/["']/g, '') + (f.style === 'normal' ? '' : ' ' + f.style) + (f.weight === '400' || f.weight === 'normal' ? '' : ' ' + f.weight)).sort().join(', ');
+  const fontsBefore = fontsLoaded();
+
   // Opening: the clock runs from the open to the second frame after the rows are shown.
   const { t0, loaded, complete } = await open(messages);
   await Promise.resolve();
@@ -91,7 +98,7 @@ async function open(rows) {
   const t2 = await frame();
   const openMs = t2 - t0;
   const completeMs = await complete;
-  const phases = { ping, loaded, rendered, frame1: t1, frame2: openMs, complete: completeMs, sql: sql.slice(0, 8) };
+  const phases = { ping, loaded, rendered, frame1: t1, frame2: openMs, complete: completeMs, sql: sql.slice(0, 8), frames: frames.slice(), fontsBefore, fontsAfter: fontsLoaded() };
   // Let the list settle at its end before streaming.
   for (let i = 0; i < 30; i++) await frame();
   const scroller = document.querySelector('[data-message-scroller]');

@@ -43,7 +43,7 @@ export function typeset(tex: string, display: boolean): string | null {
  * The faces nearly every formula uses. Their rules block text until loaded,
  * so a conversation opened before they are in would wait for them to draw.
  */
-const MATH_FONTS = ['1em KaTeX_Main', 'italic 1em KaTeX_Math', '1em KaTeX_Size1', '1em KaTeX_Size2'];
+const MATH_FONTS = ['1em KaTeX_Main', 'bold 1em KaTeX_Main', 'italic 1em KaTeX_Math', '1em KaTeX_Size1', '1em KaTeX_Size2'];
 
 /**
  * Typesets a few formulas and loads the math fonts while the page is idle, so
