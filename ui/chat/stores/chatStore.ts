@@ -184,10 +184,12 @@ export const useChatStore = create<ChatState & ChatActions>()((set, get) => {
 
     setActiveConversation(id, options) {
       const switched = get().activeConversationId !== id;
+      // The read is asked for before the page redraws for the switch, so its answer can come meanwhile.
+      const load = id !== null && !options?.skipLoad ? get().loadMessagesForConversation(id) : null;
       set({ activeConversationId: id });
       // The old conversation's messages never stand under the new one while it loads.
       if (id === null || options?.skipLoad || switched) set({ messages: [], olderHistory: null });
-      if (id !== null && !options?.skipLoad) void get().loadMessagesForConversation(id);
+      void load;
     },
 
     async completeHistory() {
