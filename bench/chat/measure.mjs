@@ -19,7 +19,8 @@ const runners = await pageVariants({ app, page, scratch, pageScript, args });
 
 const names = ['ours', 'chromium'];
 const results = await rounds({ ours: runners.ours, chromium: runners.chromium }, runs, (name, r, label) => {
-  const line = `open ${r.openMs.toFixed(1)} ms (${r.mounted} rows mounted), chunk cost median ${median(r.costs).toFixed(2)} / p99 ${quantile(r.costs, 0.99).toFixed(2)} / max ${Math.max(...r.costs).toFixed(2)} ms over ${r.costs.length} chunks, frame gap max ${Math.max(...r.gaps).toFixed(1)} ms`;
+  const how = r.viaDb ? 'from the database' : 'rows into the store';
+  const line = `open ${how} ${r.openMs.toFixed(1)} ms (${r.mounted} rows mounted${r.atEnd ? ', at the end' : ', NOT at the end'}), chunk cost median ${median(r.costs).toFixed(2)} / p99 ${quantile(r.costs, 0.99).toFixed(2)} / max ${Math.max(...r.costs).toFixed(2)} ms over ${r.costs.length} chunks, frame gap max ${Math.max(...r.gaps).toFixed(1)} ms`;
   console.error(`${label} ${line}`);
   // Diagnostics: the slowest chunks, by position in the stream.
   const slow = r.costs.map((c, i) => [c, i]).sort((a, b) => b[0] - a[0]).slice(0, 6);
@@ -33,6 +34,7 @@ const summary = Object.fromEntries(
     const rs = results[n];
     return [n, {
       open: median(rs.map((r) => r.openMs)),
+      complete: median(rs.map((r) => r.phases.complete)),
       chunkMedian: median(rs.map((r) => median(r.costs))),
       chunkP99: median(rs.map((r) => quantile(r.costs, 0.99))),
       chunkMax: Math.max(...rs.map((r) => Math.max(...r.costs))),
@@ -43,17 +45,18 @@ const summary = Object.fromEntries(
   }),
 );
 console.log(`\n${messages.length} messages, ${pieces.length} streamed chunks; medians of ${runs} runs after a warm-up\n`);
-console.log('| variant | open to 2nd frame (ms) | rows mounted | chunk cost median (ms) | chunk p99 (ms) | chunk max (ms) | chunks > 16 ms |');
-console.log('|---|---:|---:|---:|---:|---:|---:|');
+console.log('| variant | open to 2nd frame (ms) | all rows in the store (ms) | rows mounted | chunk cost median (ms) | chunk p99 (ms) | chunk max (ms) | chunks > 16 ms |');
+console.log('|---|---:|---:|---:|---:|---:|---:|---:|');
 for (const n of names) {
   const s = summary[n];
-  console.log(`| ${n} | ${s.open.toFixed(1)} | ${s.mounted} | ${s.chunkMedian.toFixed(2)} | ${s.chunkP99.toFixed(2)} | ${s.chunkMax.toFixed(2)} | ${s.over} of ${s.chunks} |`);
+  console.log(`| ${n} | ${s.open.toFixed(1)} | ${s.complete.toFixed(1)} | ${s.mounted} | ${s.chunkMedian.toFixed(2)} | ${s.chunkP99.toFixed(2)} | ${s.chunkMax.toFixed(2)} | ${s.over} of ${s.chunks} |`);
 }
 const ours = summary.ours;
 const ratio = ours.open / summary.chromium.open;
 const checks = [
-  [`open ≤ ${OPEN_TARGET_MS} ms`, ours.open <= OPEN_TARGET_MS, `${ours.open.toFixed(1)} ms`],
-  ['open ≤ 1.0× Chromium', ratio <= 1.0, `${ratio.toFixed(2)}×`],
+  [`open from the database ≤ ${OPEN_TARGET_MS} ms`, ours.open <= OPEN_TARGET_MS, `${ours.open.toFixed(1)} ms`],
+  ["open from the database ≤ 1.0× Chromium's render of the same rows", ratio <= 1.0, `${ratio.toFixed(2)}× (Chromium ${summary.chromium.open.toFixed(1)} ms)`],
+  ['opened at the end of the conversation', results.ours.every((r) => r.atEnd), results.ours.map((r) => (r.atEnd ? 'yes' : 'no')).join(' ')],
   [`no chunk over ${FRAME_MS} ms`, ours.over === 0, `max ${ours.chunkMax.toFixed(2)} ms`],
 ];
 console.log('');

@@ -68,6 +68,7 @@ export async function generateTitle(messages: readonly ChatMessage[]): Promise<s
 }
 
 export async function maybeAutoTitle(conversationId: string): Promise<void> {
+  await useChatStore.getState().completeHistory();
   const store = useChatStore.getState();
   const conversation = store.conversations.find((c) => c.id === conversationId);
   if (!conversation || conversation.autoTitled === false) return;

@@ -57,9 +57,14 @@ export function recordGatewayTotals(info: GatewayHeaderInfo, convId: string, wit
   const chat = useChatStore.getState();
   if (info.tokensSaved > 0) chat.addTokensSaved(info.tokensSaved);
   if (info.memoryUsage > 0) {
-    const turn = chat.messages.filter((m) => m.convId === convId).length;
     const ratio = withRatio && info.compressionRatio > 0 ? { compressionRatio: info.compressionRatio } : {};
-    chat.addMemoryPoint({ turn, memory: info.memoryUsage, ...ratio });
+    const addPoint = () => {
+      const turn = useChatStore.getState().messages.filter((m) => m.convId === convId).length;
+      useChatStore.getState().addMemoryPoint({ turn, memory: info.memoryUsage, ...ratio });
+    };
+    // The turn is counted over the whole conversation, never over its newest rows alone.
+    if (chat.olderHistory === null) addPoint();
+    else void chat.completeHistory().then(addPoint);
   }
   if (info.balanceAfter !== null) useSettingsStore.getState().setCreditBalance(info.balanceAfter);
 }

@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { translate } from '../../shared/i18n/i18n';
 import { useSettingsStore } from '../../data/settings/settingsStore';
-import { useChatStore } from '../stores/chatStore';
+import { FIRST_ROWS, useChatStore } from '../stores/chatStore';
+import * as messagesAccess from '../../data/access/messages';
 import { useStreamingStore } from '../stores/streamingStore';
 import { installSendHarness, resetSendHarness, storedMessages, type SendHarness } from '../../test/sendHarness';
 import { sendMessage, stopGeneration } from './sendMessage';
@@ -60,6 +61,37 @@ describe('request', () => {
     h.fire(['chat-stream-done']);
     await h.advance(100);
     await h.until(second);
+  });
+
+  it('a send just after opening a long conversation waits for its older rows and carries all of them', async () => {
+    const count = FIRST_ROWS + 15;
+    const at = (i: number) => new Date(Date.UTC(2024, 0, 1) + i * 1000).toISOString();
+    h.sqlite.raw.prepare("INSERT INTO conversations (id, title, created_at, updated_at, user_id) VALUES ('long', 'Long', ?, ?, 'u1')").run(at(0), at(0));
+    const insert = h.sqlite.raw.prepare("INSERT INTO messages (id, conv_id, role, content, ts, user_id) VALUES (?, 'long', ?, ?, ?, 'u1')");
+    for (let i = 0; i < count; i++) insert.run(`h${i}`, i % 2 ? 'assistant' : 'user', `turn ${i}`, at(i));
+    const real = messagesAccess.loadMessages;
+    let release!: () => void;
+    const gate = new Promise<void>((r) => (release = r));
+    vi.spyOn(messagesAccess, 'loadMessages').mockImplementation(async (id, range) => {
+      const rows = await real(id, range);
+      if (range && 'upTo' in range) await gate;
+      return rows;
+    });
+    useChatStore.getState().setActiveConversation('long');
+    for (let i = 0; i < 200 && useChatStore.getState().messages.length === 0; i++) await h.advance(1);
+    expect(useChatStore.getState().messages).toHaveLength(FIRST_ROWS);
+
+    const sending = sendMessage({ draft: 'Next', attachedFiles: [] });
+    await h.advance(1000);
+    expect(h.streamRequests).toHaveLength(0);
+    release();
+    for (let i = 0; i < 500 && h.streamRequests.length === 0; i++) await h.advance(1);
+    const sent = (JSON.parse(h.streamRequests[0]!.body!).messages as { content: unknown }[]).map((m) => m.content);
+    expect(sent.filter((c) => typeof c === 'string' && /^turn \d+$/.test(c))).toEqual(Array.from({ length: count }, (_, i) => `turn ${i}`));
+    expect(sent.at(-1)).toBe('Next');
+    h.fire(['chat-stream-done']);
+    await h.advance(100);
+    await h.until(sending);
   });
 
   it('ignores a second send while one streams, and a blank draft', async () => {

@@ -65,6 +65,8 @@ export async function sendMessage({ draft, attachedFiles, onAccepted }: SendInpu
   if (!prompt || useChatStore.getState().isLoading || sending || useSettingsStore.getState().showBuyCreditsModal) return;
   sending = true;
   try {
+    // The request carries the conversation's whole history.
+    await useChatStore.getState().completeHistory();
     // The target belongs to this send only; a send that ends without an answer drops it.
     const target = await findSaveTarget(prompt);
     const convId = await ensureConversation(prompt);

@@ -6,7 +6,7 @@ import { saveConversation } from '../../data/access/conversations';
 import { getDb } from '../../data/db/database';
 import * as sync from '../../data/sync/conversationPull';
 import { installDataHost, type DataHost } from '../../test/dataHost';
-import { INITIAL_CHAT_STATE, useChatStore } from './chatStore';
+import { FIRST_ROWS, INITIAL_CHAT_STATE, useChatStore } from './chatStore';
 
 let data: DataHost;
 
@@ -92,6 +92,99 @@ describe('loading', () => {
     vi.spyOn(sync, 'pullMessages').mockRejectedValue(new Error('offline'));
     await store().loadMessagesForConversation('a');
     await vi.waitFor(() => expect(error).toHaveBeenCalledWith('[chatStore] aiSync.pullMessages failed:', expect.any(Error)));
+  });
+});
+
+describe('a long conversation', () => {
+  /** `count` stored messages of conversation `a`, a second apart; the `tied` before the first one shown are of its time. */
+  async function storeLong(count: number, tied = 0): Promise<string[]> {
+    await saveConversation(conv('a'));
+    const firstShown = count - FIRST_ROWS;
+    const ids = Array.from({ length: count }, (_, i) => `m${String(i).padStart(4, '0')}`);
+    for (const [i, id] of ids.entries()) {
+      const second = i < firstShown && i >= firstShown - tied ? firstShown : i;
+      await saveMessage(msg(id, 'a', { ts: new Date(Date.UTC(2024, 0, 1) + second * 1000).toISOString() }));
+    }
+    return ids;
+  }
+
+  /** Holds the load of the older rows until released. */
+  function holdOlderRows() {
+    const real = messagesAccess.loadMessages;
+    let release!: () => void;
+    const gate = new Promise<void>((r) => (release = r));
+    const older = vi.spyOn(messagesAccess, 'loadMessages').mockImplementation(async (id, range) => {
+      const rows = await real(id, range);
+      if (range && 'upTo' in range) await gate;
+      return rows;
+    });
+    return { release, older };
+  }
+
+  it.each([
+    ['fewer rows than are drawn first', FIRST_ROWS - 1, 0],
+    ['exactly the rows drawn first', FIRST_ROWS, 0],
+    ['more rows, some of the same time as the first one shown', FIRST_ROWS + 25, 3],
+  ])('opens with %s and ends with every row once, in order', async (_, count, tied) => {
+    const ids = await storeLong(count, tied);
+    const { release } = holdOlderRows();
+    store().setActiveConversation('a');
+    await vi.waitFor(() => expect(store().messages.length).toBeGreaterThan(0));
+    expect(store().messages.map((m) => m.id)).toEqual(ids.slice(-FIRST_ROWS));
+    release();
+    await store().completeHistory();
+    expect(store().messages.map((m) => m.id)).toEqual(ids);
+    expect(store().olderHistory).toBeNull();
+  });
+
+  it('a reader of the whole history waits for the older rows, and what changed meanwhile stays', async () => {
+    const ids = await storeLong(FIRST_ROWS + 10);
+    const { release } = holdOlderRows();
+    store().setActiveConversation('a');
+    await vi.waitFor(() => expect(store().olderHistory).not.toBeNull());
+    const last = ids[ids.length - 1]!;
+    store().updateMessage(last, { content: 'edited' });
+    let complete = false;
+    const reading = store().completeHistory().then(() => (complete = true));
+    await new Promise((r) => setTimeout(r, 600));
+    expect(complete).toBe(false);
+    expect(store().messages).toHaveLength(FIRST_ROWS);
+    release();
+    await reading;
+    expect(store().messages.map((m) => m.id)).toEqual(ids);
+    expect(store().messages.at(-1)!.content).toBe('edited');
+  });
+
+  it('older rows never land in a conversation opened meanwhile', async () => {
+    await storeLong(FIRST_ROWS + 10);
+    await saveConversation(conv('b'));
+    await saveMessage(msg('b1', 'b'));
+    const { release } = holdOlderRows();
+    store().setActiveConversation('a');
+    await vi.waitFor(() => expect(store().olderHistory).not.toBeNull());
+    const reading = store().completeHistory();
+    store().setActiveConversation('b');
+    await vi.waitFor(() => expect(store().messages.map((m) => m.id)).toEqual(['b1']));
+    release();
+    await reading;
+    await new Promise((r) => setTimeout(r, 20));
+    expect(store().messages.map((m) => m.id)).toEqual(['b1']);
+  });
+
+  it('a failed load of the older rows is logged and tried again by the next reader', async () => {
+    const ids = await storeLong(FIRST_ROWS + 10);
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const real = messagesAccess.loadMessages;
+    let failures = 1;
+    vi.spyOn(messagesAccess, 'loadMessages').mockImplementation(async (id, range) => {
+      if (range && 'upTo' in range && failures-- > 0) throw new Error('busy');
+      return real(id, range);
+    });
+    store().setActiveConversation('a');
+    await vi.waitFor(() => expect(error).toHaveBeenCalledWith('Failed to load older messages:', expect.any(Error)));
+    expect(store().messages).toHaveLength(FIRST_ROWS);
+    await store().completeHistory();
+    expect(store().messages.map((m) => m.id)).toEqual(ids);
   });
 });
 

@@ -35,12 +35,30 @@ export interface ChatState {
   memoryPoints: MemoryPoint[];
   isLoading: boolean;
   pendingSeedPrompt: SeedPrompt | null;
+  /**
+   * Set while `messages` holds only the newest rows of the active
+   * conversation, the older ones still loading; null when it holds them all.
+   */
+  olderHistory: OlderHistory | null;
+}
+
+/** The rest of a conversation opened at its newest rows. */
+export interface OlderHistory {
+  convId: string;
+  /** Starts the load once; resolves false when it failed (the next call tries again). */
+  load(): Promise<boolean>;
 }
 
 export interface ChatActions {
   loadFromDb(): Promise<void>;
   loadMessagesForConversation(id: string): Promise<void>;
   setActiveConversation(id: string | null, options?: { skipLoad?: boolean }): void;
+  /**
+   * Resolves once `messages` holds the active conversation's whole history.
+   * Everything that reads the history as a whole (a send, an export, a title,
+   * a memory point) waits for this first.
+   */
+  completeHistory(): Promise<void>;
   addConversation(conversation: Conversation): Promise<void>;
   deleteConversation(id: string): Promise<void>;
   renameConversation(id: string, title: string): Promise<void>;
@@ -68,7 +86,28 @@ export const INITIAL_CHAT_STATE: ChatState = {
   memoryPoints: [],
   isLoading: false,
   pendingSeedPrompt: null,
+  olderHistory: null,
 };
+
+/** Rows drawn when a conversation opens: more than any window shows. */
+export const FIRST_ROWS = 60;
+
+/**
+ * Runs `fn` once the opened rows have been drawn (two frames on), or after a
+ * while in a window that draws none. The older rows' reply is large: taken in
+ * sooner, it would hold the very frames that show the conversation.
+ */
+function afterShown(fn: () => void): void {
+  let done = false;
+  const once = () => {
+    if (done) return;
+    done = true;
+    clearTimeout(fallback);
+    fn();
+  };
+  const fallback = setTimeout(once, 500);
+  if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(once, 0)));
+}
 
 const cleaned = (messages: ChatMessage[]) =>
   messages.map((m) => (m.role === 'assistant' ? { ...m, content: stripOrvexTags(m.content) } : m));
@@ -77,7 +116,44 @@ export const useChatStore = create<ChatState & ChatActions>()((set, get) => {
   /** Loads and shows a conversation's messages unless another one became active meanwhile. */
   async function showMessages(id: string): Promise<void> {
     const messages = cleaned(await loadMessages(id));
-    if (get().activeConversationId === id) set({ messages });
+    if (get().activeConversationId === id) set({ messages, olderHistory: null });
+  }
+
+  /**
+   * Shows a conversation's newest rows first, so that opening a long one
+   * draws at once; the older rows follow into the store after that frame.
+   */
+  async function openMessages(id: string): Promise<void> {
+    const newest = cleaned(await loadMessages(id, { newest: FIRST_ROWS }));
+    if (get().activeConversationId !== id) return;
+    if (newest.length < FIRST_ROWS) return void set({ messages: newest, olderHistory: null });
+    const first = newest[0]!;
+    const shown = new Set(newest.map((m) => m.id));
+    let loading: Promise<boolean> | null = null;
+    const older: OlderHistory = {
+      convId: id,
+      load: () =>
+        (loading ??= loadMessages(id, { upTo: first.ts }).then(
+          (rows) => {
+            if (get().olderHistory !== older) return true;
+            // Rows of the same time as the first shown one may be among the newest already.
+            const rest = cleaned(rows.filter((m) => !shown.has(m.id)));
+            set((s) => {
+              const held = new Set(s.messages.map((m) => m.id));
+              const before = rest.filter((m) => !held.has(m.id));
+              return before.length > 0 ? { messages: [...before, ...s.messages], olderHistory: null } : { olderHistory: null };
+            });
+            return true;
+          },
+          (e: unknown) => {
+            console.error('Failed to load older messages:', e);
+            loading = null;
+            return false;
+          },
+        )),
+    };
+    set({ messages: newest, olderHistory: older });
+    afterShown(() => void older.load());
   }
 
   return {
@@ -95,7 +171,7 @@ export const useChatStore = create<ChatState & ChatActions>()((set, get) => {
 
     async loadMessagesForConversation(id) {
       try {
-        await showMessages(id);
+        await openMessages(id);
       } catch (e) {
         console.error('Failed to load messages:', e);
       }
@@ -108,10 +184,22 @@ export const useChatStore = create<ChatState & ChatActions>()((set, get) => {
 
     setActiveConversation(id, options) {
       const switched = get().activeConversationId !== id;
+      // The read is asked for before the page redraws for the switch, so its answer can come meanwhile.
+      const load = id !== null && !options?.skipLoad ? get().loadMessagesForConversation(id) : null;
       set({ activeConversationId: id });
       // The old conversation's messages never stand under the new one while it loads.
-      if (id === null || options?.skipLoad || switched) set({ messages: [] });
-      if (id !== null && !options?.skipLoad) void get().loadMessagesForConversation(id);
+      if (id === null || options?.skipLoad || switched) set({ messages: [], olderHistory: null });
+      void load;
+    },
+
+    async completeHistory() {
+      for (let older = get().olderHistory; older !== null; ) {
+        // A failed load leaves the newest rows; it was logged, and the next caller tries again.
+        if (!(await older.load())) return;
+        const next = get().olderHistory;
+        if (next === older) return;
+        older = next;
+      }
     },
 
     async addConversation(conversation) {
@@ -126,7 +214,7 @@ export const useChatStore = create<ChatState & ChatActions>()((set, get) => {
     async deleteConversation(id) {
       set((s) => ({
         conversations: s.conversations.filter((c) => c.id !== id),
-        ...(s.activeConversationId === id ? { activeConversationId: null, messages: [] } : {}),
+        ...(s.activeConversationId === id ? { activeConversationId: null, messages: [], olderHistory: null } : {}),
       }));
       try {
         await deleteStoredConversation(id);
@@ -154,7 +242,7 @@ export const useChatStore = create<ChatState & ChatActions>()((set, get) => {
       }
     },
 
-    setMessages: (messages) => set({ messages }),
+    setMessages: (messages) => set({ messages, olderHistory: null }),
 
     async addMessage(message) {
       set((s) => ({ messages: [...s.messages, message] }));
@@ -181,6 +269,8 @@ export const useChatStore = create<ChatState & ChatActions>()((set, get) => {
     addMemoryPoint: (point) => set((s) => ({ memoryPoints: [...s.memoryPoints, point] })),
 
     resetForLogout: () =>
-      set({ conversations: [], messages: [], memoryPoints: [], activeConversationId: null, totalTokensSaved: 0, isLoading: false }),
+      set({
+        conversations: [], messages: [], olderHistory: null, memoryPoints: [], activeConversationId: null, totalTokensSaved: 0, isLoading: false,
+      }),
   };
 });

@@ -9,13 +9,29 @@ const INSERT_MESSAGE = `INSERT OR REPLACE INTO messages (${MESSAGE_COLUMNS.join(
   (_, i) => `$${i + 1}`,
 ).join(', ')})`;
 
-export async function loadMessages(convId: string): Promise<ChatMessage[]> {
-  const user = await getCurrentUserId();
-  if (!user) return [];
+/**
+ * Which of a conversation's messages to read: all of them; the `newest` few;
+ * or those from its start `upTo` a time (inclusive, for rows of equal time).
+ */
+export type MessageRange = { newest: number } | { upTo: string };
+
+/** The signed-in user in SQL, read with the rows: one call to the host, not two. */
+const CURRENT_USER = "(SELECT value FROM settings WHERE key = 'USER_ID')";
+
+/** A conversation's messages, oldest first; none with nobody signed in. */
+export async function loadMessages(convId: string, range?: MessageRange): Promise<ChatMessage[]> {
   const db = await getDb();
+  const mine = `conv_id = $1 AND user_id = ${CURRENT_USER} AND user_id <> ''`;
+  if (range && 'newest' in range) {
+    const rows = await db.select<Record<string, unknown>>(`SELECT * FROM messages WHERE ${mine} ORDER BY ts DESC, rowid DESC LIMIT $2`, [
+      convId,
+      range.newest,
+    ]);
+    return rows.reverse().map(rowToMessage);
+  }
   const rows = await db.select<Record<string, unknown>>(
-    'SELECT * FROM messages WHERE conv_id = $1 AND user_id = $2 ORDER BY ts ASC',
-    [convId, user],
+    `SELECT * FROM messages WHERE ${mine}${range ? ' AND ts <= $2' : ''} ORDER BY ts ASC, rowid ASC`,
+    range ? [convId, range.upTo] : [convId],
   );
   return rows.map(rowToMessage);
 }

@@ -5,6 +5,7 @@
 import { measureElement as measureNow, useVirtualizer, type Virtualizer } from '@tanstack/react-virtual';
 import { memo, useCallback, useEffect, useMemo, useRef, type RefObject } from 'react';
 import type { ChatMessage } from '../../../data/chatRecords';
+import { moduleState } from '../../../shared/state/moduleState';
 import { useChatStore } from '../../stores/chatStore';
 import { MessageBubble } from './MessageBubble';
 
@@ -25,14 +26,34 @@ function estimateRowHeight(content: string): number {
   return MIN_ROW_PX + lines * LINE_PX + blocks * BLOCK_PX;
 }
 
+const KEPT_HEIGHTS = 5000;
+
+/**
+ * Rows' measured heights by message id, kept across lists: a conversation
+ * opened again, or its older rows arriving, starts from what was measured.
+ */
+const heights = moduleState('chat.rowHeights', () => ({ byId: new Map<string, number>() }));
+
+function keepHeight(id: string, px: number): void {
+  const { byId } = heights.getState();
+  byId.delete(id);
+  byId.set(id, px);
+  if (byId.size > KEPT_HEIGHTS) byId.delete(byId.keys().next().value as string);
+}
+
 /**
  * A row's size. Measured as it attaches, every new row would force a layout of
  * its own; the resize observer reports them all after the frame's one layout,
  * so until then a row keeps what is known (or estimated) of it.
  */
 function measureRow(el: Element, entry: ResizeObserverEntry | undefined, v: Virtualizer<HTMLDivElement, Element>): number {
-  if (entry || typeof ResizeObserver === 'undefined') return measureNow(el, entry, v);
   const index = v.indexFromElement(el);
+  if (entry || typeof ResizeObserver === 'undefined') {
+    const px = measureNow(el, entry, v);
+    const key = v.options.getItemKey(index);
+    if (typeof key === 'string' && px > 0) keepHeight(key, px);
+    return px;
+  }
   return v.itemSizeCache.get(v.options.getItemKey(index)) ?? v.options.estimateSize(index);
 }
 
@@ -52,8 +73,11 @@ export function MessageList() {
 
 function MessageRows({ ids }: { ids: string[] }) {
   const scrollRef = useRef<HTMLDivElement>(null);
-  // Close estimates keep the first render to the rows that will fit.
-  const estimates = useMemo(() => useChatStore.getState().messages.map((m) => estimateRowHeight(m.content)), [ids]);
+  // Close estimates (or the heights measured before) keep the first render to the rows that will fit.
+  const estimates = useMemo(() => {
+    const { byId } = heights.getState();
+    return useChatStore.getState().messages.map((m) => byId.get(m.id) ?? estimateRowHeight(m.content));
+  }, [ids]);
   const virtualizer = useVirtualizer({
     count: ids.length,
     getScrollElement: () => scrollRef.current,
@@ -62,6 +86,8 @@ function MessageRows({ ids }: { ids: string[] }) {
     getItemKey: (index) => ids[index] ?? index,
     initialOffset: () => estimates.reduce((sum, h) => sum + h, 0),
     measureElement: measureRow,
+    // Older rows arriving above keep the rows in view where they are.
+    anchorTo: 'end',
   });
 
   const virtualizerRef = useRef(virtualizer);
@@ -128,7 +154,10 @@ function useFollowEnd(
     // Opening the view with messages counts as the list growing from none.
     if (useChatStore.getState().messages.length > 0) follow(true);
     const unsubscribe = useChatStore.subscribe((state, previous) => {
-      if (state.messages !== previous.messages) follow(state.messages.length > previous.messages.length);
+      if (state.messages === previous.messages) return;
+      // Older rows put in above are no new message to scroll to.
+      const last = (list: readonly ChatMessage[]) => list[list.length - 1]?.id;
+      follow(state.messages.length > previous.messages.length && last(state.messages) !== last(previous.messages));
     });
     return () => {
       unsubscribe();

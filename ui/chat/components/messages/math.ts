@@ -40,10 +40,19 @@ export function typeset(tex: string, display: boolean): string | null {
 }
 
 /**
- * Typesets a few formulas while the page is idle, so that the first
- * conversation opened does not pay for KaTeX's cold start.
+ * The faces nearly every formula uses. Their rules block text until loaded,
+ * so a conversation opened before they are in would wait for them to draw.
+ */
+const MATH_FONTS = ['1em KaTeX_Main', 'bold 1em KaTeX_Main', 'italic 1em KaTeX_Math', '1em KaTeX_Size1', '1em KaTeX_Size2'];
+
+/**
+ * Typesets a few formulas and loads the math fonts while the page is idle, so
+ * that the first conversation opened does not pay for KaTeX's cold start.
  */
 export function warmUpTypesetting(): void {
+  if (typeof document !== 'undefined' && 'fonts' in document) {
+    for (const font of MATH_FONTS) document.fonts.load(font).catch(() => undefined);
+  }
   for (const [tex, display] of WARM_UP) {
     try {
       katex.renderToString(tex, { ...OPTIONS, displayMode: display });

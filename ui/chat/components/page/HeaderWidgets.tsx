@@ -2,6 +2,7 @@
 // conversation saved, and the account's environmental savings.
 import { useNavigate } from 'react-router';
 import { useShallow } from 'zustand/react/shallow';
+import type { ChatMessage } from '../../../data/chatRecords';
 import { balanceTone, toneBalance, useBillingSettings } from '../../../data/billing/billingSettings';
 import { getDashboardSnapshot } from '../../../data/billing/dashboardSnapshot';
 import { useSettingsStore } from '../../../data/settings/settingsStore';
@@ -42,12 +43,17 @@ export function BalanceChip() {
   );
 }
 
+const NO_MESSAGES: ChatMessage[] = [];
+
 export function ConversationSavingsStrip() {
   const { t } = useI18n();
   const { formatCostPrecise } = useCurrency();
   const { apiMode, useProxy } = useSettingsStore(useShallow((s) => ({ apiMode: s.apiMode, useProxy: s.useProxy })));
   const messages = useChatStore(
-    useShallow((s) => (s.activeConversationId === null ? s.messages : s.messages.filter((m) => m.convId === s.activeConversationId))),
+    // Summed over the whole conversation only: its newest rows alone would show a passing wrong figure.
+    useShallow((s) =>
+      s.olderHistory !== null ? NO_MESSAGES : s.activeConversationId === null ? s.messages : s.messages.filter((m) => m.convId === s.activeConversationId),
+    ),
   );
 
   if (apiMode !== 'vanto-credits' && !useProxy) {

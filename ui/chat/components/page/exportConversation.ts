@@ -11,8 +11,12 @@ export function exportFileName(title: string): string {
 
 /** Writes the file, or nothing when the dialog is cancelled; a failure is thrown to the caller. */
 export async function exportConversation(conversation: Conversation): Promise<void> {
-  const held = useChatStore.getState().messages.filter((m) => m.convId === conversation.id);
-  const messages = held.length > 0 ? held : await loadMessages(conversation.id);
+  await useChatStore.getState().completeHistory();
+  const chat = useChatStore.getState();
+  const held = chat.messages.filter((m) => m.convId === conversation.id);
+  // Held rows that are only the newest (their older ones failed to load) are not the whole conversation.
+  const whole = held.length > 0 && chat.olderHistory?.convId !== conversation.id;
+  const messages = whole ? held : await loadMessages(conversation.id);
   const contents = JSON.stringify({ conversation, messages, exportedAt: new Date().toISOString() }, null, 2);
   const path = await saveDialog({ defaultPath: exportFileName(conversation.title), filters: [{ name: 'JSON', extensions: ['json'] }] });
   if (path === null) return;

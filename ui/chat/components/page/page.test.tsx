@@ -5,11 +5,12 @@ import { getDb } from '../../../data/db/database';
 import { answer, installDataHost } from '../../../test/dataHost';
 import { installAuthHost } from '../../../test/authTestKit';
 import { installFakeHost } from '../../../test/fakeHost';
+import * as messagesAccess from '../../../data/access/messages';
 import { saveMessage } from '../../../data/access/messages';
 import { DEFAULT_SETTINGS, useSettingsStore } from '../../../data/settings/settingsStore';
 import type { ModelPreference } from '../../../models/api/modelPreferences';
 import type { DisplayableModel } from '../../../models/lib/modelEntries';
-import { INITIAL_CHAT_STATE, useChatStore } from '../../stores/chatStore';
+import { FIRST_ROWS, INITIAL_CHAT_STATE, useChatStore } from '../../stores/chatStore';
 import { INITIAL_MODEL_STATE, useModelStore } from '../../../models/stores/modelStore';
 import { ChatSidebar } from './ChatSidebar';
 import { groupByDay } from './conversationGroups';
@@ -198,6 +199,29 @@ describe('conversation menu', () => {
     expect(Object.keys(written)).toEqual(['conversation', 'messages', 'exportedAt']);
     expect(written.messages.map((m: { id: string }) => m.id)).toEqual(['m1']);
     expect(contents).toContain('\n  "conversation": {\n    "id"');
+  });
+
+  it.each([
+    ['just after it opened', false],
+    ['while its older rows fail to load', true],
+  ])('export of a long conversation %s writes all of its messages', async (_, failing) => {
+    const ids = Array.from({ length: FIRST_ROWS + 5 }, (_, i) => `m${String(i).padStart(3, '0')}`);
+    for (const [i, id] of ids.entries()) {
+      await saveMessage({ id, convId: 'c1', role: 'user', content: id, ts: new Date(Date.UTC(2025, 0, 1) + i * 1000).toISOString(), tokensSaved: 0, recallCount: 0 });
+    }
+    const real = messagesAccess.loadMessages;
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    vi.spyOn(messagesAccess, 'loadMessages').mockImplementation(async (id, range) =>
+      failing && range && 'upTo' in range ? Promise.reject(new Error('busy')) : real(id, range),
+    );
+    act(() => useChatStore.getState().setActiveConversation('c1'));
+    await vi.waitFor(() => expect(useChatStore.getState().messages.length).toBeGreaterThan(0));
+    data.host.handle('plugin:dialog|save', () => '/home/kari/q3.json');
+    data.host.handle('write_text_file', () => null);
+    openMenu('chat.export');
+    await vi.waitFor(() => expect(data.host.callsOf('write_text_file')).toHaveLength(1));
+    const { contents } = data.host.callsOf('write_text_file')[0] as { contents: string };
+    expect(JSON.parse(contents).messages.map((m: { id: string }) => m.id)).toEqual(ids);
   });
 
   it.each([

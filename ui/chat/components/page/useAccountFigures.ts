@@ -19,7 +19,8 @@ export function useAccountFigures<T>(
 ): T | null {
   const [figures, setFigures] = useState<T | null>(null);
   const cadence = useSettingsStore((s) => s.syncFrequency);
-  const messageCount = useChatStore((s) => s.messages.length);
+  // Counted once the whole conversation is in, so opening one reloads the figures once.
+  const messageCount = useChatStore((s) => (s.olderHistory !== null ? 0 : s.messages.length));
   const live = useRef(true);
   const latestLoad = useRef(load);
   latestLoad.current = load;
