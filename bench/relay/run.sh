@@ -24,7 +24,8 @@ if [[ "${1:-}" != "--inside" ]]; then
   scratch="$(mktemp -d "${TMPDIR:-/tmp}/tvk-relay.XXXXXX")"
   mark_processes
   status=0
-  trap 'check_no_leftovers "relay bench" || status=1; rm -rf "$scratch"; exit "$status"' EXIT
+  # A step that fails under set -e leaves through here too, with its code.
+  trap 'code=$?; [[ $status -ne 0 ]] || status=$code; check_no_leftovers "relay bench" || status=1; rm -rf "$scratch"; exit "$status"' EXIT
   trap 'status=130; exit' INT TERM
   mkdir -p "$scratch"/{home,data,config,cache,state,runtime,bin}
   chmod 700 "$scratch/runtime"
