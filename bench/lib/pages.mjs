@@ -94,10 +94,11 @@ const freePort = () =>
  * Chromium loads the copy in `page` from a loopback static server. With
  * `poll`, our host's script is started and its reply fetched by polling, for
  * scripts that outlast one WebDriver call. An object reply gains `treeCpuMs`:
- * the CPU time the variant's whole process tree spent while the script ran. `env` is added to our host's
- * environment, `chromiumArgs` to Chromium's command line.
+ * the CPU time the variant's whole process tree spent while the script ran.
+ * `settleMs` lets the page finish starting up before the script. `env` is
+ * added to our host's environment, `chromiumArgs` to Chromium's command line.
  */
-export async function pageVariants({ app, page, scratch, pageScript, args, scriptTimeoutMs = 300000, poll = false, env = {}, chromiumArgs = [] }) {
+export async function pageVariants({ app, page, scratch, pageScript, args, scriptTimeoutMs = 300000, poll = false, env = {}, chromiumArgs = [], settleMs = 0 }) {
   const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml', '.woff2': 'font/woff2' };
   const server = createServer((req, res) => {
     let file = join(page, normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname)));
@@ -118,6 +119,7 @@ export async function pageVariants({ app, page, scratch, pageScript, args, scrip
       await session.setTimeouts({ script: scriptTimeoutMs });
       await waitFor('the page and its bridge', () =>
         session.execute("return document.readyState === 'complete' && typeof window.__TVK_BRIDGE__ === 'object'"));
+      await sleep(settleMs);
       const cpuBefore = treeCpuMs(driver.pid);
       const result = poll ? await polled(session) : await session.executeAsync(pageScript, args);
       if (result && typeof result === 'object') result.treeCpuMs = treeCpuMs(driver.pid) - cpuBefore;
@@ -177,6 +179,7 @@ export async function pageVariants({ app, page, scratch, pageScript, args, scrip
         return r.result?.result?.value === true;
       });
       const expression = `new Promise((resolve) => (function () { ${pageScript} }).apply(null, [...${JSON.stringify(args)}, resolve]))`;
+      await sleep(settleMs);
       const cpuBefore = treeCpuMs(browser.pid);
       const r = await send('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true });
       const cpuMs = treeCpuMs(browser.pid) - cpuBefore;

@@ -107,7 +107,8 @@ const variants = {};
 for (const mode of modes) {
   const query = `${url}?rate=${mode.rate}&count=${mode.count}`;
   variants[mode.name] = await pageVariants({
-    app, page, scratch, pageScript, args: [query],
+    // The page's own start-up (its first host calls) is not what is measured.
+    app, page, scratch, pageScript, args: [query], settleMs: 2000,
     env: { TVK_STANDIN_ADDR: `127.0.0.1:${port}`, TVK_STANDIN_CA: files.ca },
     chromiumArgs: ['--ignore-certificate-errors', `--host-resolver-rules=MAP api.quorlan.example 127.0.0.1:${port}`],
   });
