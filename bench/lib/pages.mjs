@@ -2,7 +2,7 @@
 // WebKitWebDriver) and in Debian's Chromium on the same page build. Used by
 // the page benchmarks (bench/chat, bench/long); see their README files.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { extname, join, normalize } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -46,6 +46,27 @@ async function stop(child) {
   await ended;
 }
 
+// User + system time, in ms, of a process and everything under it (Linux
+// counts in 1/100 s); a process that ends meanwhile is left out.
+export function treeCpuMs(pid) {
+  const read = (path) => {
+    try {
+      return readFileSync(path, 'utf8');
+    } catch {
+      return '';
+    }
+  };
+  const stat = read(`/proc/${pid}/stat`).split(') ')[1]?.split(' ');
+  let ms = stat ? ((Number(stat[11]) + Number(stat[12])) * 1000) / 100 : 0;
+  let tasks = [];
+  try {
+    tasks = readdirSync(`/proc/${pid}/task`);
+  } catch {}
+  for (const task of tasks)
+    for (const child of read(`/proc/${pid}/task/${task}/children`).split(/\s+/).filter(Boolean)) ms += treeCpuMs(Number(child));
+  return ms;
+}
+
 async function waitFor(what, probe, timeoutMs = 30000, everyMs = 50) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
@@ -72,10 +93,12 @@ const freePort = () =>
  * a fresh instance and returns its reply. Our host serves its embedded page;
  * Chromium loads the copy in `page` from a loopback static server. With
  * `poll`, our host's script is started and its reply fetched by polling, for
- * scripts that outlast one WebDriver call. `env` is added to our host's
- * environment, `chromiumArgs` to Chromium's command line.
+ * scripts that outlast one WebDriver call. An object reply gains `treeCpuMs`:
+ * the CPU time the variant's whole process tree spent while the script ran.
+ * `settleMs` lets the page finish starting up before the script. `env` is
+ * added to our host's environment, `chromiumArgs` to Chromium's command line.
  */
-export async function pageVariants({ app, page, scratch, pageScript, args, scriptTimeoutMs = 300000, poll = false, env = {}, chromiumArgs = [] }) {
+export async function pageVariants({ app, page, scratch, pageScript, args, scriptTimeoutMs = 300000, poll = false, env = {}, chromiumArgs = [], settleMs = 0 }) {
   const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml', '.woff2': 'font/woff2' };
   const server = createServer((req, res) => {
     let file = join(page, normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname)));
@@ -96,7 +119,10 @@ export async function pageVariants({ app, page, scratch, pageScript, args, scrip
       await session.setTimeouts({ script: scriptTimeoutMs });
       await waitFor('the page and its bridge', () =>
         session.execute("return document.readyState === 'complete' && typeof window.__TVK_BRIDGE__ === 'object'"));
+      await sleep(settleMs);
+      const cpuBefore = treeCpuMs(driver.pid);
       const result = poll ? await polled(session) : await session.executeAsync(pageScript, args);
+      if (result && typeof result === 'object') result.treeCpuMs = treeCpuMs(driver.pid) - cpuBefore;
       await Promise.race([session.delete().catch(() => {}), sleep(5000)]);
       return result;
     } finally {
@@ -153,10 +179,15 @@ export async function pageVariants({ app, page, scratch, pageScript, args, scrip
         return r.result?.result?.value === true;
       });
       const expression = `new Promise((resolve) => (function () { ${pageScript} }).apply(null, [...${JSON.stringify(args)}, resolve]))`;
+      await sleep(settleMs);
+      const cpuBefore = treeCpuMs(browser.pid);
       const r = await send('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true });
+      const cpuMs = treeCpuMs(browser.pid) - cpuBefore;
       ws.close();
       if (r.result?.exceptionDetails) return { error: JSON.stringify(r.result.exceptionDetails) };
-      return r.result.result.value;
+      const value = r.result.result.value;
+      if (value && typeof value === 'object') value.treeCpuMs = cpuMs;
+      return value;
     } finally {
       await stop(browser);
       rmSync(profile, { recursive: true, force: true });

@@ -6,6 +6,7 @@
 // Prints {"chunks":N,"ms":T,"error":...} with T from the response head to the end marker.
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <optional>
 #include <string>
 
@@ -59,15 +60,22 @@ int main(int argc, char** argv) {
     tvk::net::EventLineReader reader;
     tvk::net::TransferOptions options;
     options.allow_redirect = [](const tvk::net::Url& next) { return tvk::net::is_allowed_api_url(next); };
-    auto outcome = tvk::net::perform(
+    std::promise<tvk::net::TransferOutcome> ended;
+    tvk::net::start_transfer(
         transport,
         tvk::net::WireRequest{*url, "POST", {{"Content-Type", "application/json"}}, std::string("{}"), nullptr},
-        options, [&](const tvk::net::ResponseHead&) { counter.start = Clock::now(); },
-        [&](std::string_view piece) {
-          auto status = reader.feed(piece, [&](std::string) { ++counter.chunks; });
-          if (status == tvk::net::EventLineReader::Status::done) counter.end = Clock::now();
-          return status == tvk::net::EventLineReader::Status::reading;
-        });
+        options,
+        {[&](const tvk::net::ResponseHead&) {
+           counter.start = Clock::now();
+           return true;
+         },
+         [&](std::string_view piece) {
+           auto status = reader.feed(piece, [&](std::string) { ++counter.chunks; });
+           if (status == tvk::net::EventLineReader::Status::done) counter.end = Clock::now();
+           return status == tvk::net::EventLineReader::Status::reading;
+         },
+         [&](tvk::net::TransferOutcome outcome) { ended.set_value(std::move(outcome)); }});
+    auto outcome = ended.get_future().get();
     if (outcome.error) counter.error = *outcome.error;
   }
   double ms = counter.start && counter.end

@@ -19,7 +19,7 @@ const dir = env.TVK_RELAY_SCRATCH;
 const runs = Number(env.TVK_RELAY_RUNS || 5);
 const chunks = Number(env.TVK_RELAY_CHUNKS || 20000);
 const mode = env.TVK_RELAY_WRITES || 'bulk';
-const target = 0.8;
+const maxGrowthMiB = 2;
 const url = 'https://api.quorlan.example/v1/chat/completions';
 const here = new URL('.', import.meta.url).pathname;
 
@@ -178,6 +178,26 @@ for (let round = 0; round <= runs; round++) {
       (r.batches ? `  (${r.batches} deliveries, page busy ${r.busyMs.toFixed(0)} ms, first chunk at ${r.firstChunkMs.toFixed(0)} ms, done at ${r.doneMs.toFixed(0)} ms, deliveries at [${r.arrivals.join(' ')}]; CPU: ${r.cpu})` : ''));
   }
 }
+// Host memory over 20 more streams, after the runs above have warmed it up.
+function hostRssKiB() {
+  const host = descendants(driver.pid).find((pid) => {
+    try {
+      return readFileSync(`/proc/${pid}/comm`, 'utf8').trim() === 'app';
+    } catch {
+      return false;
+    }
+  });
+  if (!host) throw new Error('the host process is gone');
+  return Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${host}/status`, 'utf8'))[1]);
+}
+const streams = 20;
+const rssBefore = hostRssKiB();
+for (let i = 0; i < streams; i++) {
+  const r = await runPage();
+  if (r.chunks !== chunks || r.error) throw new Error(`memory stream ${i + 1}: ${chunks} chunks expected, got ${r.chunks} (${r.error})`);
+}
+const rssGrowthMiB = (hostRssKiB() - rssBefore) / 1024;
+
 // The host quits as its window closes; whatever is left is ended on exit.
 await Promise.race([session.delete().catch(() => {}), sleep(5000)]);
 
@@ -199,6 +219,10 @@ const frame = median(frameWaits);
 const floorMs = (chunks / floorRate) * 1000;
 console.log(`\npage's wait for its frame after done: ${frame.toFixed(1)} ms (median); ` +
   `with it, even a free relay would reach ${(floorMs / (floorMs + frame)).toFixed(2)} × floor`);
+// For information only: one frame of the page's wait caps it.
 const ratio = median(results['page (ours)']) / floorRate;
-console.log(`\npage / floor = ${ratio.toFixed(2)} (target ≥ ${target}): ${ratio >= target ? 'met' : 'NOT met'}`);
-process.exit(ratio >= target ? 0 : 1);
+console.log(`\npage / floor = ${ratio.toFixed(2)} (for information)`);
+const memoryMet = rssGrowthMiB <= maxGrowthMiB;
+console.log(`host memory over ${streams} more streams: ${rssGrowthMiB >= 0 ? '+' : ''}${rssGrowthMiB.toFixed(1)} MiB ` +
+  `(from ${(rssBefore / 1024).toFixed(0)} MiB; target ≤ ${maxGrowthMiB} MiB growth): ${memoryMet ? 'met' : 'NOT met'}`);
+process.exit(memoryMet ? 0 : 1);

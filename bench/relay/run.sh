@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Relay benchmark: a 20,000-chunk stream relayed host → page, beside a
-# floor of the host's HTTP client and parser on the same stream. See README.md.
+# floor of the host's HTTP client and parser on the same stream, host memory
+# over 20 streams, then latency, CPU and a burst beside Chromium's fetch of
+# the same streams. See README.md.
 #
 #   bench/relay/run.sh [TEST_HOOKS_BINARY]     # default build-e2e/host/vanto-desktop-command
 set -euo pipefail
@@ -18,13 +20,14 @@ if [[ "${1:-}" != "--inside" ]]; then
   for lib in net/libtvk_net.a commands/libtvk_commands.a libtvk_core.a; do
     [[ -f "$build/host/$lib" ]] || { echo "relay bench: $build/host/$lib is missing (tools/build.sh e2e)" >&2; exit 2; }
   done
-  for tool in Xvfb openbox dbus-run-session WebKitWebDriver openssl c++ pkg-config node; do
+  for tool in Xvfb openbox dbus-run-session WebKitWebDriver chromium openssl c++ pkg-config node; do
     command -v "$tool" >/dev/null || { echo "relay bench: $tool is missing" >&2; exit 2; }
   done
   scratch="$(mktemp -d "${TMPDIR:-/tmp}/tvk-relay.XXXXXX")"
   mark_processes
   status=0
-  trap 'check_no_leftovers "relay bench" || status=1; rm -rf "$scratch"; exit "$status"' EXIT
+  # A step that fails under set -e leaves through here too, with its code.
+  trap 'code=$?; [[ $status -ne 0 ]] || status=$code; check_no_leftovers "relay bench" || status=1; rm -rf "$scratch"; exit "$status"' EXIT
   trap 'status=130; exit' INT TERM
   mkdir -p "$scratch"/{home,data,config,cache,state,runtime,bin}
   chmod 700 "$scratch/runtime"
@@ -40,6 +43,8 @@ if [[ "${1:-}" != "--inside" ]]; then
     XDG_CACHE_HOME="$scratch/cache" XDG_STATE_HOME="$scratch/state" XDG_RUNTIME_DIR="$scratch/runtime" \
     NO_AT_BRIDGE=1 TVK_RELAY_APP="$scratch/bin/app" TVK_RELAY_FLOOR="$scratch/bin/floor" TVK_RELAY_SCRATCH="$scratch" \
     dbus-run-session -- "${BASH_SOURCE[0]}" --inside 2> >(grep --line-buffered -v -E '^dbus-daemon|SpiRegistry' >&2) || status=$?
+  # Latency, CPU and a burst beside Chromium's fetch of the same streams.
+  "$here/../lib/page-bench.sh" "relay bench" "$here/rates.mjs" "$app" || status=$?
   exit "$status"
 fi
 

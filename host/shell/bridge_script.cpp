@@ -7,8 +7,9 @@ namespace tvk {
 namespace {
 
 // Hands the page one end of a MessageChannel on request; everything the page
-// sends through it is forwarded to the host's message handler, and the host's
-// answers and event batches come back the same way.
+// sends through it is forwarded to the host's message handler. The host
+// answers through the page's inbox, unless it could not read the call: then
+// its answer comes back here and goes to the page over the port.
 constexpr const char* kScript = R"JS((() => {
   const label = __LABEL__;
   const handler = window.webkit.messageHandlers.tvk;
@@ -16,15 +17,17 @@ constexpr const char* kScript = R"JS((() => {
   const port = channel.port1;
   port.onmessage = async (e) => {
     const m = e.data;
-    if (!m || typeof m.id !== 'number' || typeof m.cmd !== 'string') return;
+    if (!m || (typeof m.id !== 'number' && typeof m.id !== 'string') || typeof m.cmd !== 'string') return;
     const p = m.payload;
     const raw = p instanceof Uint8Array || p instanceof ArrayBuffer;
     const message = raw
-      ? { cmd: m.cmd, bytes: Array.from(new Uint8Array(p)) }
-      : { cmd: m.cmd, payload: p === undefined ? {} : p };
+      ? { id: m.id, cmd: m.cmd, bytes: Array.from(new Uint8Array(p)) }
+      : { id: m.id, cmd: m.cmd, payload: p === undefined ? {} : p };
     let answer;
     try {
-      answer = JSON.parse(await handler.postMessage(JSON.stringify(message)));
+      const text = await handler.postMessage(JSON.stringify(message));
+      if (!text) return;
+      answer = JSON.parse(text);
     } catch (err) {
       answer = { ok: false, value: String((err && err.message) || err) };
     }
@@ -36,7 +39,6 @@ constexpr const char* kScript = R"JS((() => {
     handed = true;
     window.postMessage({ tvk: 'port', label }, location.origin, [channel.port2]);
   });
-  globalThis.__tvkDeliver = (events, lines) => port.postMessage({ kind: 'events', events, lines });
 
   // A link meant for a new window opens in the system's browser instead.
   const external = /^(https?:\/\/|mailto:|tel:)/;
@@ -53,7 +55,47 @@ constexpr const char* kScript = R"JS((() => {
 })();
 )JS";
 
+// Messages wait in the inbox until the page's bridge listens; the first
+// listener is the only one.
+constexpr const char* kInboxScript = R"JS((() => {
+  const waiting = [];
+  let listener = null;
+  const inbox = Object.freeze({
+    deliver(message) {
+      if (listener) listener(message);
+      else waiting.push(message);
+    },
+    listen(fn) {
+      if (listener || typeof fn !== 'function') throw new Error('host bridge: the inbox is taken');
+      listener = fn;
+      for (const m of waiting.splice(0)) fn(m);
+    },
+  });
+  Object.defineProperty(window, '__tvkInbox', { value: inbox });
+})();
+)JS";
+
 }  // namespace
+
+std::string inbox_script() { return kInboxScript; }
+
+namespace {
+
+// The host delivers only to a page at our origin; the page's own check is
+// for a navigation that overtakes the call.
+std::string if_at(std::string_view origin, std::string_view call) {
+  return "if (location.origin === " + nlohmann::json(origin).dump() + ") " + std::string(call);
+}
+
+}  // namespace
+
+std::string inbox_events_call(std::string_view origin) {
+  return if_at(origin, "window.__tvkInbox.deliver({ kind: 'events', events: JSON.parse(events), lines });");
+}
+
+std::string inbox_answer_call(std::string_view origin) {
+  return if_at(origin, "window.__tvkInbox.deliver(JSON.parse(answer));");
+}
 
 std::string bridge_script(const std::string& window_label) {
   std::string script = kScript;

@@ -2,6 +2,7 @@
 
 #include "core/glib_ptr.h"
 #include "shell/bridge_script.h"
+#include "shell/page_view.h"
 #include "shell/script_args.h"
 #include "shell/ui_queue.h"
 
@@ -12,7 +13,15 @@ namespace {
 // A batch past this size goes at once, so the page can start on it while
 // the rest of a fast stream is still being queued.
 constexpr std::size_t kEagerFlushBytes = 256 * 1024;
-constexpr const char* kDeliverCall = "__tvkDeliver(JSON.parse(events), lines)";
+
+// A page that is not at our origin (a window that has somehow left it) gets
+// nothing. The call runs in the top frame's own world only, never in a frame.
+void deliver(WebKitWebView* view, const std::string& call, GVariant* args) {
+  const char* uri = webkit_web_view_get_uri(view);
+  if (!uri || !is_own_origin(uri)) return;
+  webkit_web_view_call_async_javascript_function(view, call.c_str(), static_cast<gssize>(call.size()), args,
+                                                 nullptr, nullptr, nullptr, nullptr, nullptr);
+}
 
 }  // namespace
 
@@ -66,8 +75,16 @@ void EventDelivery::flush(Window& window) {
   // WebKit reads the arguments during the call and takes no reference, so
   // we hold the only one (a floating one would never be freed).
   GVariantPtr args = text_arguments({{"events", batch.events}, {"lines", batch.lines}});
-  webkit_web_view_call_async_javascript_function(window.view, kDeliverCall, -1, args.get(), kBridgeWorld,
-                                                 nullptr, nullptr, nullptr, nullptr);
+  static const std::string call = inbox_events_call(page_origin());
+  deliver(window.view, call, args.get());
+}
+
+void EventDelivery::answer(Window& window, const std::string& message) {
+  take_incoming();
+  flush(window);
+  GVariantPtr args = text_arguments({{"answer", message}});
+  static const std::string call = inbox_answer_call(page_origin());
+  deliver(window.view, call, args.get());
 }
 
 void EventDelivery::emit_from_any_thread(const std::string& event, const Json& payload,

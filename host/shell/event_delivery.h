@@ -1,5 +1,6 @@
-// Host events on their way to the pages: queued per window and delivered in
-// one script call per main-loop wake-up.
+// Host events and answers on their way to the pages: events are queued per
+// window and delivered in one script call per main-loop wake-up; both go
+// straight to the inbox of the page's own world, so they keep their order.
 #pragma once
 
 #include <atomic>
@@ -28,6 +29,9 @@ public:
   void take_incoming();
   // Sends what the window has queued now.
   void flush(Window& window);
+  // Sends an answer (the JSON text of the whole message) after the events
+  // emitted before it.
+  void answer(Window& window, const std::string& message);
   // Called on the UI thread as the main loop starts.
   void mark_ui_thread() { ui_thread_ = std::this_thread::get_id(); }
 

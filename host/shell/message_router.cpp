@@ -10,32 +10,47 @@
 namespace tvk {
 
 // One page call waiting for its answer; the references are dropped on the UI
-// thread only.
+// thread only. A call that names an id is answered through the page's inbox;
+// one without (or one not read far enough) through its own script reply.
 struct MessageRouter::PendingAnswer {
-  PendingAnswer(WebKitScriptMessageReply* r, JSCContext* context, std::weak_ptr<Window> w)
-      : reply(webkit_script_message_reply_ref(r)), js(retain(context)), window(std::move(w)) {}
-  ~PendingAnswer() { webkit_script_message_reply_unref(reply); }
+  PendingAnswer(std::weak_ptr<Window> w, Json answer_to) : window(std::move(w)), id(std::move(answer_to)) {}
+  ~PendingAnswer() {
+    if (reply) webkit_script_message_reply_unref(reply);
+  }
   PendingAnswer(const PendingAnswer&) = delete;
   PendingAnswer& operator=(const PendingAnswer&) = delete;
 
-  WebKitScriptMessageReply* reply;  // a boxed type, not a GObject
-  GObjectPtr<JSCContext> js;
   std::weak_ptr<Window> window;
+  Json id;
+  WebKitScriptMessageReply* reply = nullptr;  // a boxed type, not a GObject
+  GObjectPtr<JSCContext> js;
 };
 
-void MessageRouter::answer(PendingAnswer& pending, bool ok, const Json& value) {
-  // Events emitted before the answer reach the page before it.
-  events_.take_incoming();
-  if (auto window = pending.window.lock()) events_.flush(*window);
-  std::string text = Json{{"ok", ok}, {"value", value}}.dump(-1, ' ', false, Json::error_handler_t::replace);
-  GObjectPtr<JSCValue> result(jsc_value_new_string(pending.js.get(), text.c_str()));
-  webkit_script_message_reply_return_value(pending.reply, result.get());
+namespace {
+
+void return_text(WebKitScriptMessageReply* reply, JSCContext* js, const std::string& text) {
+  GObjectPtr<JSCValue> result(jsc_value_new_string(js, text.c_str()));
+  webkit_script_message_reply_return_value(reply, result.get());
 }
 
-Reply MessageRouter::make_reply(const std::shared_ptr<Window>& window, WebKitScriptMessageReply* reply,
-                                JSCContext* js) {
-  auto pending = std::make_shared<PendingAnswer>(reply, js, window);
-  return Reply([this, pending](bool ok, Json value) mutable {
+}  // namespace
+
+void MessageRouter::answer(PendingAnswer& pending, bool ok, const Json& value) {
+  auto window = pending.window.lock();
+  if (!pending.reply) {
+    if (!window) return;
+    Json message{{"kind", "answer"}, {"id", pending.id}, {"ok", ok}, {"value", value}};
+    return events_.answer(*window, message.dump(-1, ' ', false, Json::error_handler_t::replace));
+  }
+  // Events emitted before the answer reach the page before it.
+  events_.take_incoming();
+  if (window) events_.flush(*window);
+  std::string text = Json{{"ok", ok}, {"value", value}}.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return_text(pending.reply, pending.js.get(), text);
+}
+
+Reply MessageRouter::make_reply(std::shared_ptr<PendingAnswer> pending) {
+  return Reply([this, pending = std::move(pending)](bool ok, Json value) mutable {
     auto job = [this, p = std::move(pending), ok, v = std::move(value)] { answer(*p, ok, v); };
     if (on_ui_thread()) {
       job();
@@ -54,10 +69,19 @@ void MessageRouter::on_message(const std::shared_ptr<Window>& window, JSCValue* 
 
   GCharPtr text(jsc_value_to_string(value));
   Call call;
-  call.reply = make_reply(window, reply, jsc_value_get_context(value));
-  if (auto read = read_page_message(text ? text.get() : "", call); !read) {
-    return call.reply.reject(read.error().message());
+  Json answer_to;
+  auto read = read_page_message(text ? text.get() : "", call, &answer_to);
+  auto pending = std::make_shared<PendingAnswer>(window, answer_to);
+  JSCContext* js = jsc_value_get_context(value);
+  if (answer_to.is_null()) {
+    pending->reply = webkit_script_message_reply_ref(reply);
+    pending->js = retain(js);
+  } else {
+    // The answer goes to the inbox; the script reply only ends the call.
+    return_text(reply, js, "");
   }
+  call.reply = make_reply(std::move(pending));
+  if (!read) return call.reply.reject(read.error().message());
   call.caller = Caller{window->label, sink_};
 
   if (call.name.starts_with("plugin:")) return services_.handle(*window, call);

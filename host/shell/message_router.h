@@ -1,6 +1,7 @@
 // Calls from the pages: read, checked against the caller's origin, and sent
 // to the shell's own services or to the host's commands. Every call gets one
-// answer, on the UI thread, after the events emitted before it.
+// answer, on the UI thread, after the events emitted before it and by the
+// same way to the page.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -26,7 +27,7 @@ public:
 
 private:
   struct PendingAnswer;
-  Reply make_reply(const std::shared_ptr<Window>& window, WebKitScriptMessageReply* reply, JSCContext* js);
+  Reply make_reply(std::shared_ptr<PendingAnswer> pending);
   void answer(PendingAnswer& pending, bool ok, const Json& value);
 
   CommandHandler commands_;

@@ -6,12 +6,17 @@
 
 namespace tvk {
 
-Result<void> read_page_message(std::string_view text, Call& call) {
+Result<void> read_page_message(std::string_view text, Call& call, Json* answer_to) {
   // Copying or serialising a payload recurses; a deep one must not get that far.
   if (nested_deeper_than(text))
     return Error::format("Refusing a call nested deeper than {} levels", kMaxPayloadNesting);
   Json message = Json::parse(text, nullptr, false);
-  if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
+  if (!message.is_object()) return Error("malformed call");
+  if (auto id = message.find("id"); id != message.end()) {
+    if (!id->is_number() && !id->is_string()) return Error("malformed call");
+    if (answer_to) *answer_to = *id;
+  }
+  if (!message.contains("cmd") || !message["cmd"].is_string()) {
     return Error("malformed call");
   }
   call.name = message["cmd"].get<std::string>();

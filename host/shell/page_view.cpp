@@ -130,6 +130,13 @@ PageView make_page_view(WebKitWebContext* context, const std::string& window_lab
       kBridgeWorld, allow, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
+  // The inbox lives in the page's own world, where answers and events are
+  // delivered without a hop through the isolated one.
+  std::string inbox = inbox_script();
+  WebKitUserScript* inbox_user_script = webkit_user_script_new(
+      inbox.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  webkit_user_content_manager_add_script(content, inbox_user_script);
+  webkit_user_script_unref(inbox_user_script);
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                             "user-content-manager", content,

@@ -1,4 +1,5 @@
-// A web view showing our page: the message channel in its own script world,
+// A web view showing our page: the message channel in its own script world
+// and the inbox for the host's answers and events in the page's world,
 // the navigation policy that keeps it on our origin, native alert/confirm.
 #pragma once
 

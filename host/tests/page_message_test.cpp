@@ -54,5 +54,30 @@ TEST(PageMessage, ReadsBytesPayloadOrAnEmptyObject) {
   EXPECT_EQ(std::get<Json>(bare.payload), Json::object());
 }
 
+TEST(PageMessage, NamesTheIdTheAnswerGoesTo) {
+  struct Case {
+    const char* text;
+    bool read;
+    Json id;
+  };
+  const Case cases[] = {
+      {R"({"id":"k3.7","cmd":"ping"})", true, "k3.7"},
+      {R"({"id":12,"cmd":"ping"})", true, 12},
+      {R"({"cmd":"ping"})", true, nullptr},
+      // Refused after the id is read: the refusal still goes to it.
+      {R"({"id":"k3.8","cmd":7})", false, "k3.8"},
+      {R"({"id":{"a":1},"cmd":"ping"})", false, nullptr},
+      {R"({"id":null,"cmd":"ping"})", false, nullptr},
+      {"not json", false, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Call call;
+    Json id;
+    EXPECT_EQ(bool(read_page_message(c.text, call, &id)), c.read);
+    EXPECT_EQ(id, c.id);
+  }
+}
+
 }  // namespace
 }  // namespace tvk

@@ -1,7 +1,23 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { CONNECT_TIMEOUT_MS, HELLO_INTERVAL_MS, connectTransport, type HostMessage } from './transport';
+import { CONNECT_TIMEOUT_MS, HELLO_INTERVAL_MS, connectTransport, type HostMessage, type Transport } from './transport';
 
-// Node's MessageChannel stands in for the one the host's isolated script makes.
+// Node's MessageChannel stands in for the one the host's isolated script
+// makes, and this inbox for the one the host puts into the page's world: it
+// keeps messages until its one listener comes.
+let inbox: { deliver(m: unknown): void; listen(fn: (m: unknown) => void): void };
+beforeEach(() => {
+  const waiting: unknown[] = [];
+  let listener: ((m: unknown) => void) | null = null;
+  inbox = {
+    deliver: (m) => (listener ? listener(m) : waiting.push(m)),
+    listen(fn) {
+      if (listener) throw new Error('the inbox is taken');
+      listener = fn;
+      for (const m of waiting.splice(0)) fn(m);
+    },
+  };
+  Object.assign(window, { __tvkInbox: inbox });
+});
 const channels: MessageChannel[] = [];
 function newChannel() {
   const ch = new MessageChannel();
@@ -16,6 +32,7 @@ function offer(init: Partial<MessageEventInit> & { data: unknown }) {
 }
 
 afterEach(() => {
+  delete (window as { __tvkInbox?: unknown }).__tvkInbox;
   for (const ch of channels.splice(0)) {
     ch.port1.close();
     ch.port2.close();
@@ -72,31 +89,76 @@ describe('handshake', () => {
   });
 });
 
-it('carries calls to the host and messages back over the port', async () => {
+async function connected(label = 'main'): Promise<{ t: Transport; host: MessagePort }> {
   vi.spyOn(window, 'postMessage').mockImplementation(() => {});
   const ch = newChannel();
   const connecting = connectTransport();
-  window.dispatchEvent(
-    new MessageEvent('message', {
-      origin: location.origin,
-      source: window,
-      ports: [ch.port1],
-      data: { tvk: 'port', label: 'quickchat' },
-    }),
-  );
-  const t = await connecting;
+  offer({ ports: [ch.port1], data: { tvk: 'port', label } });
+  return { t: await connecting, host: ch.port2 };
+}
 
-  const atHost = new Promise<{ id: number; cmd: string; payload: Uint8Array }>(
-    (r) => (ch.port2.onmessage = (e) => r(e.data)),
-  );
+function nextCall(host: MessagePort) {
+  return new Promise<{ id: string; cmd: string; payload: Uint8Array }>((r) => (host.onmessage = (e) => r(e.data)));
+}
+
+it('refuses an offer when the host put no inbox into the page', async () => {
+  delete (window as { __tvkInbox?: unknown }).__tvkInbox;
+  await expect(connected()).rejects.toThrow(/no inbox/);
+});
+
+it('carries calls over the port and takes answers and events from the inbox, in order', async () => {
+  inbox.deliver({ kind: 'events', events: [{ event: 'early', payload: 1 }] });
+  const { t, host } = await connected('quickchat');
+  expect(t.label).toBe('quickchat');
+
+  const atHost = nextCall(host);
   t.send({ id: 7, cmd: 'write_binary_file', payload: new Uint8Array([1, 2, 255]) });
   const sent = await atHost;
-  expect(sent).toMatchObject({ id: 7, cmd: 'write_binary_file' });
+  expect(sent.cmd).toBe('write_binary_file');
   // Bytes stay bytes (a typed array), not a JSON array or object.
   expect(ArrayBuffer.isView(sent.payload)).toBe(true);
   expect([...sent.payload]).toEqual([1, 2, 255]);
 
+  const got: HostMessage[] = [];
+  t.onMessage((m) => got.push(m));
+  inbox.deliver({ kind: 'answer', id: sent.id, ok: true, value: null });
+  inbox.deliver({ kind: 'events', events: [{ event: 'late', count: 1 }], lines: 'x' });
+  expect(got).toEqual([
+    { kind: 'events', events: [{ event: 'early', payload: 1 }] },
+    { kind: 'answer', id: 7, ok: true, value: null },
+    { kind: 'events', events: [{ event: 'late', count: 1 }], lines: 'x' },
+  ]);
+  // The page's bridge is the inbox's only listener.
+  expect(() => inbox.listen(() => {})).toThrow();
+});
+
+it('drops answers that are not to this document', async () => {
+  const { t, host } = await connected();
+  const atHost = nextCall(host);
+  t.send({ id: 1, cmd: 'ping', payload: {} });
+  const { id } = await atHost;
+  const got: HostMessage[] = [];
+  t.onMessage((m) => got.push(m));
+  const other = await connected();
+  const atOtherHost = nextCall(other.host);
+  other.t.send({ id: 1, cmd: 'ping', payload: {} });
+  const otherId = (await atOtherHost).id;
+  expect(otherId).not.toBe(id);
+
+  for (const wrong of [otherId, 1, '1', `${id}x`, null, undefined]) {
+    inbox.deliver({ kind: 'answer', id: wrong, ok: true, value: 'not ours' });
+  }
+  inbox.deliver({ kind: 'unknown', id });
+  inbox.deliver(null);
+  expect(got).toEqual([]);
+});
+
+it('takes the answer the isolated script sends over the port for a call the host could not read', async () => {
+  const { t, host } = await connected();
+  const atHost = nextCall(host);
+  t.send({ id: 3, cmd: 'x', payload: {} });
+  const { id } = await atHost;
   const atPage = new Promise<HostMessage>((r) => t.onMessage(r));
-  ch.port2.postMessage({ kind: 'answer', id: 7, ok: true, value: null });
-  expect(await atPage).toEqual({ kind: 'answer', id: 7, ok: true, value: null });
+  host.postMessage({ kind: 'answer', id, ok: false, value: 'malformed call' });
+  expect(await atPage).toEqual({ kind: 'answer', id: 3, ok: false, value: 'malformed call' });
 });

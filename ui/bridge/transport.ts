@@ -2,7 +2,10 @@
 //
 // The host injects an isolated-world script into the top frame; that script
 // owns the real channel and hands the page a MessagePort through a
-// window-message handshake. Only bridge/host.ts uses this module.
+// window-message handshake. Calls go to the host over that port. Answers and
+// events come back straight into the page's world, through the inbox the host
+// puts into the top frame before any page script runs; only the first
+// listener gets it, and that is this module. Only bridge/host.ts uses it.
 
 export type HostMessage =
   | { kind: 'answer'; id: number; ok: boolean; value: unknown }
@@ -43,16 +46,48 @@ function isPortOffer(e: MessageEvent): e is MessageEvent<PortOffer> {
   );
 }
 
-function portTransport(port: MessagePort, label: string): Transport {
+/** The host's inbox in the page's world (see the host's bridge script). */
+interface Inbox {
+  listen(receive: (m: unknown) => void): void;
+}
+
+function hostInbox(): Inbox | undefined {
+  return (window as unknown as { __tvkInbox?: Inbox }).__tvkInbox;
+}
+
+/**
+ * A mark of this document in the ids of its calls: the inbox outlives no
+ * document, but an answer the host sends as the page reloads would otherwise
+ * settle the new page's call of the same number.
+ */
+function documentMark(): string {
+  return Array.from(crypto.getRandomValues(new Uint32Array(2)), (n) => n.toString(36)).join('');
+}
+
+function hostTransport(port: MessagePort, inbox: Inbox, label: string): Transport {
+  const prefix = `${documentMark()}.`;
   return {
     label,
     send(msg) {
-      port.postMessage(msg);
+      port.postMessage({ ...msg, id: prefix + String(msg.id) });
     },
     onMessage(handler) {
+      const receive = (data: unknown) => {
+        const m = data as { kind?: unknown; id?: unknown };
+        if (m?.kind === 'answer') {
+          // Another document's answer, or no answer of ours at all.
+          const ours = typeof m.id === 'string' && m.id.startsWith(prefix) ? m.id.slice(prefix.length) : '';
+          if (!/^\d+$/.test(ours)) return;
+          handler({ ...(m as Extract<HostMessage, { kind: 'answer' }>), id: Number(ours) });
+        } else if (m?.kind === 'events') {
+          handler(m as HostMessage);
+        }
+      };
+      inbox.listen(receive);
+      // The isolated script answers over the port a call the host could not read.
       // Assigning onmessage starts the port; messages that arrived before
       // this are queued by the port, so none are lost.
-      port.onmessage = (e: MessageEvent) => handler(e.data as HostMessage);
+      port.onmessage = (e: MessageEvent) => receive(e.data);
     },
   };
 }
@@ -75,7 +110,9 @@ export function connectTransport(): Promise<Transport> {
       const port = e.ports[0];
       if (!isPortOffer(e) || !port) return;
       finish();
-      resolve(portTransport(port, e.data.label));
+      const inbox = hostInbox();
+      if (inbox) resolve(hostTransport(port, inbox, e.data.label));
+      else reject(new Error('host bridge: the host offered a channel but no inbox for its answers'));
     };
 
     window.addEventListener('message', onWindowMessage);
