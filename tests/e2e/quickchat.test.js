@@ -60,6 +60,14 @@ async function trayProperty(pid, name) {
   return stdout.trim();
 }
 
+// Whatever a hung try still waits on must not keep this file running long
+// past its last test; by then the time-outs of its tools and driver calls
+// have ended what it started.
+let abandonedTry = false;
+after(() => {
+  if (abandonedTry) setTimeout(() => process.exit(), 70000).unref();
+});
+
 describe('quick chat', () => {
   let session;
   let mainHandle;
@@ -121,16 +129,17 @@ describe('quick chat', () => {
   test('a prompt is answered in the small window, kept as a ⚡ conversation and opened in main', async () => {
     // Under load the driver has hung on the quick-chat page now and then: one
     // script call that never returns blocks the whole session. Such a hang
-    // gets a second try on a fresh host; a failed check fails at once.
+    // gets another try on a fresh host; a failed check fails at once.
     for (let attempt = 1; ; attempt++) {
       const timer = new AbortController();
       const flow = promptAnsweredAndOpenedInMain(session, mainHandle);
       flow.catch(() => {}); // a hung try fails later, once its host is gone
-      const outcome = await Promise.race([flow.then(() => 'done'), sleep(90000, 'hung', { signal: timer.signal })]);
+      const outcome = await Promise.race([flow.then(() => 'done'), sleep(75000, 'hung', { signal: timer.signal })]);
       timer.abort();
       if (outcome === 'done') return;
-      if (attempt === 2) throw new Error('the driver hung on the quick-chat page twice');
+      if (attempt === 3) throw new Error('the driver hung on the quick-chat page three times');
       console.error('quick chat: the driver hung on the quick-chat page; trying again on a fresh host');
+      abandonedTry = true;
       // Its host gone, the hung call fails and the session can end.
       await killHosts();
       await session.delete().catch(() => {});

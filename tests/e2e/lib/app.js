@@ -16,7 +16,14 @@ function required(name) {
   return value;
 }
 
-export const run = promisify(execFile);
+const execFileAsync = promisify(execFile);
+
+// A tool that hangs (an X client waiting on the server, say) fails its test
+// within a minute instead of holding the file until the run's time-out.
+export const run = (file, args = [], options = {}) => {
+  if (process.env.TVK_WD_TRACE === '1') console.error(`[run ${new Date().toISOString()}] ${file} ${args.join(' ').slice(0, 120)}`);
+  return execFileAsync(file, args, { timeout: 60000, killSignal: 'SIGKILL', ...options });
+};
 
 export async function waitFor(what, probe, { timeoutMs = 20000, everyMs = 50 } = {}) {
   const deadline = Date.now() + timeoutMs;
