@@ -176,9 +176,15 @@ void start_stream_chat_request(const Transport& transport, EventSink* sink, cons
   };
 
   TransferHandlers handlers;
-  handlers.on_head = [relay, state](const ResponseHead& h) {
+  handlers.on_head = [relay, state, end_with](const ResponseHead& h) {
     state->head = h;
     state->streaming = h.status >= 200 && h.status <= 299;
+    // An abort may land while the answer is on its way, before its cancel
+    // reaches the network thread; nothing of that answer goes out.
+    if (stream_abort_flag) {
+      end_with(std::nullopt);
+      return false;
+    }
     if (state->streaming && !emit(*relay, "chat-stream-headers", h.filtered_headers())) {
       state->ended = true;
       return false;
