@@ -6,10 +6,18 @@ cd "$(dirname "$0")/.."
 tools/setup.sh || exit 1
 
 failed=()
+failures=""
+logdir=$(mktemp -d)
+trap 'rm -rf "$logdir"' EXIT
 step() {
-  local name=$1 start=$SECONDS; shift
+  local name=$1 start=$SECONDS log="$logdir/step.log"; shift
   echo "== $name"
-  if ! "$@"; then failed+=("$name"); fi
+  if ! "$@" 2>&1 | tee "$log"; then
+    failed+=("$name")
+    # The lines that name what failed, repeated at the end where a short
+    # tail of the log still shows them.
+    failures+="-- $name"$'\n'"$(grep -a -E '\*\*\*(Failed|Timeout|Exception)|^ *FAIL |✖|not ok |error TS|  error  |FAILED|failed:' "$log" | head -30)"$'\n'
+  fi
   echo "== $name ($((SECONDS - start)) s)"
 }
 
@@ -34,6 +42,7 @@ if [ -x tests/e2e/run-shards.sh ]; then
 fi
 
 if [ ${#failed[@]} -gt 0 ]; then
+  printf '%s' "$failures"
   echo "FAILED: ${failed[*]}"
   exit 1
 fi

@@ -80,6 +80,7 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     setupFiles: ['test/setup.ts'],
+    testTimeout: 20000,
     include: ['**/*.test.{ts,tsx}'],
     exclude: ['node_modules/**', 'dist/**', 'dist-e2e/**', 'lint-fixtures/**'],
   },

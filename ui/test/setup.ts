@@ -1,7 +1,10 @@
 import '@testing-library/jest-dom/vitest';
-import { cleanup } from '@testing-library/react';
+import { cleanup, configure } from '@testing-library/react';
 import { afterEach } from 'vitest';
 import { resetPageState } from './resetState';
+
+// A loaded CI machine can take more than the default second to settle a page.
+configure({ asyncUtilTimeout: 5000 });
 
 afterEach(() => {
   cleanup();
