@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
@@ -508,7 +509,7 @@ long resident_kb() {
   return -1;
 }
 
-// Takes connections into its queue and never answers them.
+// Takes every connection and never answers; what a caller sent stays unread.
 class SilentListener {
 public:
   SilentListener() {
@@ -521,17 +522,45 @@ public:
         getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
       throw std::runtime_error("cannot listen on loopback");
     port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { take_connections(); });
   }
   ~SilentListener() { close(); }
-  // Resets every connection still waiting in the queue.
+  // Resets every connection it took.
   void close() {
-    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    if (stopping_.exchange(true)) return;
+    thread_.join();
+    std::lock_guard lock(mutex_);
+    for (int fd : taken_) ::close(fd);
+    ::close(fd_);
   }
   std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+  // Connections whose caller has sent its first bytes and now waits.
+  int waiting() {
+    std::lock_guard lock(mutex_);
+    std::vector<pollfd> fds;
+    for (int fd : taken_) fds.push_back(pollfd{fd, POLLIN, 0});
+    if (poll(fds.data(), fds.size(), 0) < 0) return -1;
+    return static_cast<int>(std::count_if(fds.begin(), fds.end(), [](const pollfd& p) { return p.revents & POLLIN; }));
+  }
 
 private:
+  void take_connections() {
+    while (!stopping_) {
+      pollfd listener{fd_, POLLIN, 0};
+      if (poll(&listener, 1, 50) <= 0) continue;
+      int fd = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) continue;
+      std::lock_guard lock(mutex_);
+      taken_.push_back(fd);
+    }
+  }
+
   int fd_ = -1;
   int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+  std::mutex mutex_;
+  std::vector<int> taken_;
 };
 
 TEST(HttpRequest, AThousandWaitingCallsLeaveRoomForAQuickOne) {
@@ -544,23 +573,32 @@ TEST(HttpRequest, AThousandWaitingCallsLeaveRoomForAQuickOne) {
   const long memory_before = resident_kb();
 
   constexpr int kWaiting = 1000;
-  std::mutex mutex;
-  std::condition_variable changed;
-  int ended = 0;
+  // Callbacks may outlive a failed assertion; what they touch outlives them.
+  struct Ended {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int count = 0;
+  };
+  auto ended = std::make_shared<Ended>();
   for (int i = 0; i < kWaiting; ++i) {
-    start_http_request(to_silent, request("https://api.openai.com/never", "GET"), [&](Result<Json> r) {
+    start_http_request(to_silent, request("https://api.openai.com/never", "GET"), [ended](Result<Json> r) {
       EXPECT_FALSE(r.ok());
-      std::lock_guard lock(mutex);
-      ++ended;
-      changed.notify_all();
+      std::lock_guard lock(ended->mutex);
+      ++ended->count;
+      ended->changed.notify_all();
     });
   }
-  std::this_thread::sleep_for(std::chrono::seconds(1));  // all of them connected and waiting
+  // All of them connected, their handshakes sent, waiting; setting up a
+  // thousand handshakes takes a busy machine a while.
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       silent.waiting() < kWaiting && std::chrono::steady_clock::now() < until;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(silent.waiting(), kWaiting);
 
-  std::promise<Result<Json>> answered;
-  auto answer = answered.get_future();
+  auto answered = std::make_shared<std::promise<Result<Json>>>();
+  auto answer = answered->get_future();
   start_http_request(to(quick), request("https://api.openai.com/quick", "GET"),
-                     [&](Result<Json> r) { answered.set_value(std::move(r)); });
+                     [answered](Result<Json> r) { answered->set_value(std::move(r)); });
   ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready);
   auto result = answer.get();
   ASSERT_TRUE(result.ok()) << result.error().message();
@@ -568,13 +606,14 @@ TEST(HttpRequest, AThousandWaitingCallsLeaveRoomForAQuickOne) {
   EXPECT_LE(thread_count(), threads_before + 4);
   EXPECT_LT(resident_kb() - memory_before, 200 * 1024);
   {
-    std::lock_guard lock(mutex);
-    EXPECT_EQ(ended, 0);
+    std::lock_guard lock(ended->mutex);
+    EXPECT_EQ(ended->count, 0);
   }
 
   silent.close();
-  std::unique_lock lock(mutex);
-  EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return ended == kWaiting; })) << ended;
+  std::unique_lock lock(ended->mutex);
+  EXPECT_TRUE(ended->changed.wait_for(lock, std::chrono::seconds(30), [&] { return ended->count == kWaiting; }))
+      << ended->count;
 }
 
 // An HTTP proxy that tunnels every CONNECT to one local address and keeps

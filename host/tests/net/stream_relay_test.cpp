@@ -367,12 +367,13 @@ bool wait_for_event(CapturingSink& sink, const std::string& event) {
 TEST(StreamChatRequest, AStreamWithNoByteForTheIdleLimitEndsAsABrokenRead) {
   StalledStream stalled;
   CapturingSink sink;
-  auto ended = start_relay(to(stalled.server()), &sink, chat(), std::chrono::milliseconds(500));
-  ASSERT_EQ(ended.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  // Long enough for a busy machine to send the first piece in time.
+  auto ended = start_relay(to(stalled.server()), &sink, chat(), std::chrono::milliseconds(1500));
+  ASSERT_EQ(ended.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_TRUE(ended.get().ok());
   EXPECT_EQ(sink.events(),
             (std::vector<std::string>{kHeaders, chunk(R"("first")"),
-                                      R"(chat-stream-error "{\"detail\":\"no data received for 0.5 s\",\"kind\":\"stream_io\"}")",
+                                      R"(chat-stream-error "{\"detail\":\"no data received for 1.5 s\",\"kind\":\"stream_io\"}")",
                                       kDone}));
 }
 

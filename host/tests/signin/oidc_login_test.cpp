@@ -70,7 +70,12 @@ public:
   }
   ~FakeBrowser() {
     setenv("PATH", old_path_.c_str(), 1);
-    fs::remove_all(dir_);
+    // The browser may still be writing its record there.
+    std::error_code ec;
+    for (int i = 0; i < 100 && fs::exists(dir_, ec); ++i) {
+      fs::remove_all(dir_, ec);
+      if (ec) std::this_thread::sleep_for(20ms);
+    }
   }
 
   // "<argument count>\n<first argument>\n", once the browser has run.
