@@ -190,13 +190,24 @@ function hostRssKiB() {
   if (!host) throw new Error('the host process is gone');
   return Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${host}/status`, 'utf8'))[1]);
 }
+// The first streams of a fresh host still grow its heaps to their working
+// size (about 6 MiB over ten streams here, flat from then on); the target
+// is about the streams after that, so a leak of any size per stream shows.
+const warmStreams = 10;
 const streams = 20;
+async function stream(label) {
+  const r = await runPage();
+  if (r.chunks !== chunks || r.error) throw new Error(`${label}: ${chunks} chunks expected, got ${r.chunks} (${r.error})`);
+}
+const rssFresh = hostRssKiB();
+for (let i = 0; i < warmStreams; i++) await stream(`warm-up stream ${i + 1}`);
 const rssBefore = hostRssKiB();
 for (let i = 0; i < streams; i++) {
-  const r = await runPage();
-  if (r.chunks !== chunks || r.error) throw new Error(`memory stream ${i + 1}: ${chunks} chunks expected, got ${r.chunks} (${r.error})`);
+  await stream(`memory stream ${i + 1}`);
+  if ((i + 1) % 5 === 0) console.error(`host memory after ${i + 1} of ${streams} streams: ${(hostRssKiB() / 1024).toFixed(1)} MiB`);
 }
 const rssGrowthMiB = (hostRssKiB() - rssBefore) / 1024;
+const warmGrowthMiB = (rssBefore - rssFresh) / 1024;
 
 // The host quits as its window closes; whatever is left is ended on exit.
 await Promise.race([session.delete().catch(() => {}), sleep(5000)]);
@@ -223,6 +234,7 @@ console.log(`\npage's wait for its frame after done: ${frame.toFixed(1)} ms (med
 const ratio = median(results['page (ours)']) / floorRate;
 console.log(`\npage / floor = ${ratio.toFixed(2)} (for information)`);
 const memoryMet = rssGrowthMiB <= maxGrowthMiB;
+console.log(`host memory over ${warmStreams} warm-up streams: ${warmGrowthMiB >= 0 ? '+' : ''}${warmGrowthMiB.toFixed(1)} MiB (for information)`);
 console.log(`host memory over ${streams} more streams: ${rssGrowthMiB >= 0 ? '+' : ''}${rssGrowthMiB.toFixed(1)} MiB ` +
   `(from ${(rssBefore / 1024).toFixed(0)} MiB; target ≤ ${maxGrowthMiB} MiB growth): ${memoryMet ? 'met' : 'NOT met'}`);
 process.exit(memoryMet ? 0 : 1);
