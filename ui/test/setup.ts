@@ -1,7 +1,8 @@
 import '@testing-library/jest-dom/vitest';
 import { cleanup, configure } from '@testing-library/react';
-import { afterEach } from 'vitest';
+import { afterAll, afterEach } from 'vitest';
 import { resetPageState } from './resetState';
+import { closeLeftOpen } from './leftOpen';
 
 // A loaded CI machine can take more than the default second to settle a page.
 configure({ asyncUtilTimeout: 5000 });
@@ -10,3 +11,5 @@ afterEach(() => {
   cleanup();
   resetPageState();
 });
+
+afterAll(closeLeftOpen);

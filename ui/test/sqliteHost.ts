@@ -5,6 +5,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { FakeHost } from './fakeHost';
+import { keepUntilFileEnds } from './leftOpen';
 
 export interface SqliteHost {
   /** Path of the database file (WAL needs a real file). */
@@ -66,9 +67,12 @@ export function installSqliteHost(host: FakeHost, file?: string): SqliteHost {
     raw,
     failExecute: () => null,
     close: () => {
+      if (!forget()) return;
       raw.close();
       if (dir) rmSync(dir, { recursive: true, force: true });
     },
   };
+  // A test that never closes it still leaves no database folder behind.
+  const forget = keepUntilFileEnds(() => sqlite.close());
   return sqlite;
 }
