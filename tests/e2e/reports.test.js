@@ -21,8 +21,11 @@ const shown = (session, what) =>
 const go = (session, path) =>
   session.execute(`history.pushState(null, '', arguments[0]); dispatchEvent(new PopStateEvent('popstate'));`, [path]);
 
+// The app may be writing its database at that moment: wait for its lock.
+const sqlite = (statement) => run('sqlite3', ['-cmd', '.timeout 10000', dbFile, statement]);
+
 const auditActions = async () => {
-  const { stdout } = await run('sqlite3', [dbFile, 'SELECT action FROM audit_log ORDER BY ts, rowid']);
+  const { stdout } = await sqlite('SELECT action FROM audit_log ORDER BY ts, rowid');
   return stdout.trim().split('\n').filter(Boolean);
 };
 const text = async (file) => (await run('pdftotext', ['-layout', file, '-'])).stdout;
@@ -61,7 +64,7 @@ describe('reports and logs', () => {
     session = await startApp();
     await session.setTimeouts({ script: 60000 });
     await waitForPath(session, '/onboarding');
-    await run('sqlite3', [dbFile, 'DELETE FROM audit_log']);
+    await sqlite('DELETE FROM audit_log');
     await clickButton(session, 'Sign in with Quorlan');
     await waitForPath(session, '/welcome', { timeoutMs: 60000 });
     await clickButton(session, 'Continue');
