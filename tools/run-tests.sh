@@ -7,10 +7,10 @@ tools/setup.sh || exit 1
 
 failed=()
 failures=""
-logdir=$(mktemp -d)
-trap 'rm -rf "$logdir"' EXIT
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 step() {
-  local name=$1 start=$SECONDS log="$logdir/step.log"; shift
+  local name=$1 start=$SECONDS; shift
   echo "== $name"
   if ! "$@" 2>&1 | tee "$log"; then
     failed+=("$name")

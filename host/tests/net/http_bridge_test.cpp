@@ -23,6 +23,8 @@
 namespace tvk::net {
 namespace {
 
+using testing::accept_until;
+using testing::listen_on_loopback;
 using testing::RecordedRequest;
 using testing::Scripted;
 using testing::TestHttpsServer;
@@ -512,17 +514,13 @@ long resident_kb() {
 // Takes every connection and never answers; what a caller sent stays unread.
 class SilentListener {
 public:
-  SilentListener() {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(fd_, 4096) != 0 ||
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-      throw std::runtime_error("cannot listen on loopback");
-    port_ = ntohs(addr.sin_port);
-    thread_ = std::thread([this] { take_connections(); });
+  SilentListener() : fd_(listen_on_loopback(4096, port_)) {
+    thread_ = std::thread([this] {
+      accept_until(fd_, stopping_, [this](int fd) {
+        std::lock_guard lock(mutex_);
+        taken_.push_back(fd);
+      });
+    });
   }
   ~SilentListener() { close(); }
   // Resets every connection it took.
@@ -544,19 +542,8 @@ public:
   }
 
 private:
-  void take_connections() {
-    while (!stopping_) {
-      pollfd listener{fd_, POLLIN, 0};
-      if (poll(&listener, 1, 50) <= 0) continue;
-      int fd = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd < 0) continue;
-      std::lock_guard lock(mutex_);
-      taken_.push_back(fd);
-    }
-  }
-
-  int fd_ = -1;
   int port_ = 0;
+  int fd_ = -1;
   std::atomic<bool> stopping_{false};
   std::thread thread_;
   std::mutex mutex_;
@@ -620,17 +607,9 @@ TEST(HttpRequest, AThousandWaitingCallsLeaveRoomForAQuickOne) {
 // the targets it was asked for.
 class ConnectProxy {
 public:
-  explicit ConnectProxy(std::string tunnel_to_port) : port_to_(std::move(tunnel_to_port)) {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(fd_, 16) != 0 ||
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-      throw std::runtime_error("cannot listen on loopback");
-    port_ = ntohs(addr.sin_port);
-    thread_ = std::thread([this] { serve(); });
+  explicit ConnectProxy(std::string tunnel_to_port)
+      : port_to_(std::move(tunnel_to_port)), fd_(listen_on_loopback(16, port_)) {
+    thread_ = std::thread([this] { accept_until(fd_, stopping_, [this](int client) { tunnel(client); }); });
   }
   ~ConnectProxy() {
     stopping_ = true;
@@ -644,15 +623,6 @@ public:
   }
 
 private:
-  void serve() {
-    while (!stopping_) {
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, 20) <= 0) continue;
-      int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (client >= 0) tunnel(client);
-    }
-  }
-
   void tunnel(int client) {
     std::string head;
     char c;
@@ -686,8 +656,8 @@ private:
   }
 
   std::string port_to_;
-  int fd_ = -1;
   int port_ = 0;
+  int fd_ = -1;
   std::atomic<bool> stopping_{false};
   std::thread thread_;
   mutable std::mutex mutex_;

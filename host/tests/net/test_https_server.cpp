@@ -147,15 +147,7 @@ TestHttpsServer::TestHttpsServer(Handler handler) : handler_(std::move(handler))
       SSL_CTX_use_PrivateKey_file(ctx, key_file_of(cert).c_str(), SSL_FILETYPE_PEM) != 1)
     throw std::runtime_error("cannot load the test certificate");
   ssl_ctx_ = ctx;
-  listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(listen_fd_, 64) != 0 ||
-      getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-    throw std::runtime_error("cannot listen on loopback");
-  port_ = ntohs(addr.sin_port);
+  listen_fd_ = listen_on_loopback(64, port_);
   acceptor_ = std::thread([this] { accept_loop(); });
 }
 
@@ -172,18 +164,36 @@ std::vector<RecordedRequest> TestHttpsServer::requests() const {
   return requests_;
 }
 
-void TestHttpsServer::accept_loop() {
-  while (!stopping_) {
-    pollfd p{listen_fd_, POLLIN, 0};
+int listen_on_loopback(int backlog, int& port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(fd, backlog) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+    throw std::runtime_error("cannot listen on loopback");
+  port = ntohs(addr.sin_port);
+  return fd;
+}
+
+void accept_until(int listener, const std::atomic<bool>& stopping, const std::function<void(int)>& take) {
+  while (!stopping) {
+    pollfd p{listener, POLLIN, 0};
     if (poll(&p, 1, 20) <= 0) continue;
-    int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
+    int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0) take(fd);
+  }
+}
+
+void TestHttpsServer::accept_loop() {
+  accept_until(listen_fd_, stopping_, [this](int fd) {
     ++connections_;
     timeval timeout{10, 0};  // a stuck client cannot hold a test forever
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     workers_.emplace_back([this, fd] { serve(fd); });
-  }
+  });
 }
 
 void TestHttpsServer::serve(int fd) {

@@ -14,6 +14,11 @@
 
 namespace tvk::net::testing {
 
+// A socket listening on a free loopback port, which goes to `port`.
+int listen_on_loopback(int backlog, int& port);
+// Hands every connection made to `listener` to `take`, until `stopping`.
+void accept_until(int listener, const std::atomic<bool>& stopping, const std::function<void(int)>& take);
+
 struct RecordedRequest {
   std::string method;
   std::string target;
