@@ -25,6 +25,8 @@ const results = await rounds({ ours: runners.ours, chromium: runners.chromium },
   // Diagnostics: the slowest chunks, by position in the stream.
   const slow = r.costs.map((c, i) => [c, i]).sort((a, b) => b[0] - a[0]).slice(0, 6);
   console.error(`         open phases (ms): ${JSON.stringify(r.phases)}; a second conversation opened in ${r.reopenMs.toFixed(1)} ms`);
+  const slowGaps = r.gaps.map((g, i) => [g, i]).sort((a, b) => b[0] - a[0]).slice(0, 6);
+  console.error(`         frame gaps: median ${median(r.gaps).toFixed(1)} / p99 ${quantile(r.gaps, 0.99).toFixed(1)} ms; longest ${slowGaps.map(([g, i]) => `#${i} ${g.toFixed(1)}`).join(', ')}`);
   console.error(`         slowest chunks: ${slow.map(([c, i]) => `#${i} ${c.toFixed(1)} ms (render ${r.renderCosts[i].toFixed(1)})`).join(', ')}`);
 });
 runners.close();

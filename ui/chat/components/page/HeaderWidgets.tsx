@@ -1,5 +1,6 @@
 // The small widgets above the message list: the balance, what this
 // conversation saved, and the account's environmental savings.
+import { useRef } from 'react';
 import { useNavigate } from 'react-router';
 import { useShallow } from 'zustand/react/shallow';
 import type { ChatMessage } from '../../../data/chatRecords';
@@ -9,7 +10,7 @@ import { useSettingsStore } from '../../../data/settings/settingsStore';
 import { useCurrency } from '../../../shared/display/currency';
 import { useI18n } from '../../../shared/i18n/i18n';
 import { useChatStore } from '../../stores/chatStore';
-import { conversationSavings, grouped } from './pageRules';
+import { conversationSavings, grouped, type ConversationSavings } from './pageRules';
 import { useAccountFigures } from './useAccountFigures';
 
 const muted = 'text-vanto-light-muted dark:text-vanto-dark-muted';
@@ -43,18 +44,40 @@ export function BalanceChip() {
   );
 }
 
-const NO_MESSAGES: ChatMessage[] = [];
+const NO_SAVINGS = conversationSavings([]);
+
+interface SavingsOf {
+  messages: readonly ChatMessage[];
+  conversationId: string | null;
+  figures: ConversationSavings;
+}
+
+/**
+ * The open conversation's figures, summed once per change of the message
+ * list. The strip selects the three numbers, so a streamed chunk, which
+ * changes no figure, renders nothing here.
+ */
+function useConversationSavings(): ConversationSavings {
+  const last = useRef<SavingsOf | null>(null);
+  return useChatStore(
+    useShallow((s) => {
+      // Summed over the whole conversation only: its newest rows alone would show a passing wrong figure.
+      if (s.olderHistory !== null) return NO_SAVINGS;
+      const held = last.current;
+      if (held?.messages === s.messages && held.conversationId === s.activeConversationId) return held.figures;
+      const id = s.activeConversationId;
+      const figures = conversationSavings(id === null ? s.messages : s.messages.filter((m) => m.convId === id));
+      last.current = { messages: s.messages, conversationId: id, figures };
+      return figures;
+    }),
+  );
+}
 
 export function ConversationSavingsStrip() {
   const { t } = useI18n();
   const { formatCostPrecise } = useCurrency();
   const { apiMode, useProxy } = useSettingsStore(useShallow((s) => ({ apiMode: s.apiMode, useProxy: s.useProxy })));
-  const messages = useChatStore(
-    // Summed over the whole conversation only: its newest rows alone would show a passing wrong figure.
-    useShallow((s) =>
-      s.olderHistory !== null ? NO_MESSAGES : s.activeConversationId === null ? s.messages : s.messages.filter((m) => m.convId === s.activeConversationId),
-    ),
-  );
+  const { tokens, savings, multiplier } = useConversationSavings();
 
   if (apiMode !== 'vanto-credits' && !useProxy) {
     return (
@@ -67,7 +90,6 @@ export function ConversationSavingsStrip() {
     );
   }
 
-  const { tokens, savings, multiplier } = conversationSavings(messages);
   const parts = [`+${grouped(tokens)} ${t('chat.savingsInConv')}`, `${formatCostPrecise(savings)} ${t('chat.costInConv')}`];
   if (multiplier !== null) parts.push(`${t('chat.multiplierLabel')} ${multiplier.toFixed(2)}× ${t('chat.multiplierLonger')}`);
   // Inline, not flex, so a narrow window ends the line with an ellipsis; the whole line is its tooltip.
