@@ -43,15 +43,19 @@ const summary = Object.fromEntries(
       over: rs.reduce((a, r) => a + r.costs.filter((c) => c > FRAME_MS).length, 0),
       chunks: rs.reduce((a, r) => a + r.costs.length, 0),
       mounted: median(rs.map((r) => r.mounted)),
+      gapP99: median(rs.map((r) => quantile(r.gaps, 0.99))),
+      gapMax: Math.max(...rs.map((r) => Math.max(...r.gaps))),
+      scrollMedian: median(rs.map((r) => median(r.scrollGaps))),
+      scrollMax: Math.max(...rs.map((r) => Math.max(...r.scrollGaps))),
     }];
   }),
 );
 console.log(`\n${messages.length} messages, ${pieces.length} streamed chunks; medians of ${runs} runs after a warm-up\n`);
-console.log('| variant | open to 2nd frame (ms) | all rows in the store (ms) | rows mounted | chunk cost median (ms) | chunk p99 (ms) | chunk max (ms) | chunks > 16 ms |');
-console.log('|---|---:|---:|---:|---:|---:|---:|---:|');
+console.log('| variant | open to 2nd frame (ms) | all rows in the store (ms) | rows mounted | chunk cost median (ms) | chunk p99 (ms) | chunk max (ms) | chunks > 16 ms | frame gap p99 / max (ms) | list scrolled, no stream: gap median / max (ms) |');
+console.log('|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|');
 for (const n of names) {
   const s = summary[n];
-  console.log(`| ${n} | ${s.open.toFixed(1)} | ${s.complete.toFixed(1)} | ${s.mounted} | ${s.chunkMedian.toFixed(2)} | ${s.chunkP99.toFixed(2)} | ${s.chunkMax.toFixed(2)} | ${s.over} of ${s.chunks} |`);
+  console.log(`| ${n} | ${s.open.toFixed(1)} | ${s.complete.toFixed(1)} | ${s.mounted} | ${s.chunkMedian.toFixed(2)} | ${s.chunkP99.toFixed(2)} | ${s.chunkMax.toFixed(2)} | ${s.over} of ${s.chunks} | ${s.gapP99.toFixed(1)} / ${s.gapMax.toFixed(1)} | ${s.scrollMedian.toFixed(1)} / ${s.scrollMax.toFixed(1)} |`);
 }
 const ours = summary.ours;
 const ratio = ours.open / summary.chromium.open;
@@ -61,6 +65,10 @@ const checks = [
   ['opened at the end of the conversation', results.ours.every((r) => r.atEnd), results.ours.map((r) => (r.atEnd ? 'yes' : 'no')).join(' ')],
   [`no chunk over ${FRAME_MS} ms`, ours.over === 0, `max ${ours.chunkMax.toFixed(2)} ms`],
 ];
+// The time between frames also holds the engine's painting, which no page script changes:
+// the anchor is the same list scrolled a line per frame with nothing streaming.
+const info = (n) => `${summary[n].gapMax.toFixed(1)} ms (the list scrolled, nothing streaming: up to ${summary[n].scrollMax.toFixed(1)} ms)`;
 console.log('');
 for (const [what, ok, value] of checks) console.log(`${what}: ${value} — ${ok ? 'met' : 'NOT met'}`);
+console.log(`for information, the longest time between two frames while streaming: ours ${info('ours')}, Chromium ${info('chromium')}`);
 process.exit(checks.every(([, ok]) => ok) ? 0 : 1);

@@ -133,6 +133,16 @@ async function open(rows) {
   }
   b.streamingStore.getState().setStreaming(null);
   const shown = [...scroller.querySelectorAll('[data-role=assistant]')].pop()?.textContent ?? '';
+  // Anchor for the frame gaps: the same list scrolled a line per frame, nothing streaming.
+  for (let i = 0; i < 30; i++) await frame();
+  const scrollGaps = [];
+  last = await frame();
+  for (let i = 0; i < 30; i++) {
+    scroller.scrollTop -= 20;
+    const f = await frame();
+    scrollGaps.push(f - last);
+    last = f;
+  }
 
   chat.setState({ activeConversationId: null, messages: [] });
   await frame(); await frame();
@@ -140,5 +150,5 @@ async function open(rows) {
   await frame();
   const reopenMs = (await frame()) - again.t0;
   await again.complete;
-  return { viaDb, reopenMs, openMs, phases, mounted, atEnd, costs, renderCosts, gaps, katex: document.querySelectorAll('.katex').length, streamedShown: shown.length };
+  return { viaDb, reopenMs, openMs, phases, mounted, atEnd, costs, renderCosts, gaps, scrollGaps, katex: document.querySelectorAll('.katex').length, streamedShown: shown.length };
 })().then(reply, (e) => reply({ error: String(e && e.stack || e) }));`;
