@@ -52,6 +52,30 @@ function productTitle(name: string): Plugin {
   };
 }
 
+const THEME_FIRST = '<script src="/theme-first.js"></script>';
+
+/**
+ * The theme script goes after the bundle's tags. Ahead of them it blocks the
+ * parser, the preload scanner fetches the bundle meanwhile, and the engine
+ * does not reuse those fetches for the page's own scheme: every start read
+ * the bundle twice. After them it still runs before the first paint.
+ */
+function themeScriptLast(): Plugin {
+  return {
+    name: 'tvk-theme-script-last',
+    transformIndexHtml: {
+      order: 'post',
+      handler: (html) => {
+        const at = html.indexOf(THEME_FIRST);
+        if (at < 0) throw new Error(`index.html: ${THEME_FIRST} is missing`);
+        const lineStart = html.lastIndexOf('\n', at) + 1;
+        const without = html.slice(0, lineStart) + html.slice(html.indexOf('\n', at) + 1);
+        return without.replace('</head>', `  ${THEME_FIRST}\n  </head>`);
+      },
+    },
+  };
+}
+
 const product = loadProduct();
 
 export default defineConfig({
@@ -60,7 +84,7 @@ export default defineConfig({
   // Files served as they are, from the site's root: the theme script that
   // runs before the first paint.
   publicDir: 'frame/startup/public',
-  plugins: [react(), tailwindcss(), productTitle(product.productName)],
+  plugins: [react(), tailwindcss(), productTitle(product.productName), themeScriptLast()],
   define: {
     __TVK_PRODUCT__: JSON.stringify(product),
   },

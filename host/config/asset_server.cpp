@@ -80,3 +80,72 @@ Result<ServedAsset> serve_asset(std::span<const EmbeddedFile> files, std::string
 }
 
 }  // namespace tvk
+
+namespace tvk {
+
+std::vector<std::string> files_named_by(std::string_view html) {
+  std::vector<std::string> paths;
+  for (std::string_view attribute : {std::string_view(" src=\"/"), std::string_view(" href=\"/")}) {
+    for (size_t at = html.find(attribute); at != std::string_view::npos; at = html.find(attribute, at + 1)) {
+      size_t start = at + attribute.size() - 1;
+      size_t end = html.find('"', start);
+      if (end == std::string_view::npos) break;
+      std::string_view path = html.substr(start, end - start);
+      // "//host/..." is another origin.
+      if (path.starts_with("//")) continue;
+      paths.emplace_back(path);
+    }
+  }
+  return paths;
+}
+
+PageAssets::PageAssets(std::span<const EmbeddedFile> files)
+    : files_(files), thread_([this] { read_ahead(); }) {}
+
+PageAssets::~PageAssets() = default;
+
+void PageAssets::read_ahead() {
+  auto index = serve_asset(files_, "/index.html");
+  std::vector<std::string> named;
+  if (index) {
+    for (auto& path : files_named_by(index->bytes)) {
+      // Only files of their own: any other path is answered with index.html.
+      if (path != "/index.html" && find(files_, path)) named.push_back(std::move(path));
+    }
+    std::ranges::sort(named);
+    named.erase(std::ranges::unique(named).begin(), named.end());
+  }
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& path : named) ahead_.try_emplace(path);
+    ahead_["/index.html"] = std::move(index);
+    listed_ = true;
+  }
+  ready_.notify_all();
+  for (const auto& path : named) {
+    auto served = serve_asset(files_, path);
+    {
+      std::lock_guard lock(mutex_);
+      // serve() takes an entry only once it is filled, so it is still here.
+      if (auto it = ahead_.find(path); it != ahead_.end() && !it->second) it->second = std::move(served);
+    }
+    ready_.notify_all();
+  }
+}
+
+Result<ServedAsset> PageAssets::serve(std::string_view path) {
+  if (path.empty() || path == "/") path = "/index.html";
+  {
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [this] { return listed_; });
+    if (auto it = ahead_.find(path); it != ahead_.end()) {
+      ready_.wait(lock, [&] { return it->second.has_value(); });
+      Result<ServedAsset> served = std::move(*it->second);
+      ahead_.erase(it);
+      return served;
+    }
+  }
+  return serve_asset(files_, path);
+}
+
+}  // namespace tvk

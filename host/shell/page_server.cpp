@@ -11,8 +11,15 @@ namespace tvk {
 
 namespace {
 
-void serve(WebKitURISchemeRequest* request, const AppConfig& config) {
-  auto served = serve_asset(config.assets, webkit_uri_scheme_request_get_path(request));
+struct PageServer {
+  explicit PageServer(const AppConfig& c) : config(c), assets(c.assets) {}
+  const AppConfig& config;
+  PageAssets assets;
+};
+
+void serve(WebKitURISchemeRequest* request, PageServer& server) {
+  const AppConfig& config = server.config;
+  auto served = server.assets.serve(webkit_uri_scheme_request_get_path(request));
   if (!served) {
     GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, served.error().message().c_str()));
     webkit_uri_scheme_request_finish_error(request, error.get());
@@ -47,10 +54,9 @@ void serve_page_scheme(WebKitWebContext* context, const AppConfig& config) {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
   webkit_web_context_register_uri_scheme(
       context, kScheme,
-      +[](WebKitURISchemeRequest* request, gpointer config) {
-        serve(request, *static_cast<const AppConfig*>(config));
-      },
-      const_cast<AppConfig*>(&config), nullptr);
+      +[](WebKitURISchemeRequest* request, gpointer server) { serve(request, *static_cast<PageServer*>(server)); },
+      // The start page is read ahead from here on, while the window and the web process start.
+      new PageServer(config), +[](gpointer server) { delete static_cast<PageServer*>(server); });
 }
 
 }  // namespace tvk

@@ -3,6 +3,7 @@
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,51 @@ TEST_F(AssetServerTest, ADamagedEntryIsAnErrorNotGarbage) {
   auto served = serve_asset(files_, "/assets/broken.css");
   ASSERT_FALSE(served.ok());
   EXPECT_EQ(served.error().message(), "embedded file /assets/broken.css is damaged");
+}
+
+TEST(FilesNamedBy, TakesOnlySameOriginPathsOfSrcAndHref) {
+  auto named = files_named_by(
+      R"(<script src="/theme.js"></script><script type="module" crossorigin src="/assets/app.js"></script>)"
+      R"(<link rel="stylesheet" href="/assets/app.css"><link href="//fonts.example/f.css">)"
+      R"(<img src="https://example.org/x.png"><a href="help">x</a><p>src="/not-an-attribute"</p>)");
+  std::ranges::sort(named);
+  EXPECT_EQ(named, (std::vector<std::string>{"/assets/app.css", "/assets/app.js", "/theme.js"}));
+}
+
+// The start page is read ahead on another thread; every answer must be the
+// one serve_asset gives, however the requests meet the read-ahead.
+TEST_F(AssetServerTest, PageAssetsAnswerAsServeAssetDoes) {
+  paths_.clear();
+  packed_.clear();
+  files_.clear();
+  add("/assets/app.js", std::string(300'000, 'j'));
+  add("/assets/broken.css", "");
+  add("/assets/later.js", "later");
+  add("/index.html", R"(<script src="/assets/app.js"></script><link href="/assets/broken.css">)"
+                     R"(<script src="/assets/app.js"></script><script src="/missing.js"></script>)");
+  packed_[1] = "not brotli at all";
+  for (size_t i = 0; i < paths_.size(); ++i) {
+    files_.push_back({paths_[i], reinterpret_cast<const unsigned char*>(packed_[i].data()), packed_[i].size()});
+  }
+  const char* requests[] = {"/", "/assets/app.js", "/assets/app.js", "/assets/broken.css", "/assets/broken.css",
+                            "/missing.js", "/assets/later.js", "/index.html", "/chat"};
+  for (int round = 0; round < 20; ++round) {
+    PageAssets assets(files_);
+    for (const char* path : requests) {
+      SCOPED_TRACE(path);
+      auto expected = serve_asset(files_, path);
+      auto served = assets.serve(path);
+      ASSERT_EQ(served.ok(), expected.ok());
+      if (!expected.ok()) {
+        EXPECT_EQ(served.error().message(), expected.error().message());
+        continue;
+      }
+      EXPECT_EQ(served->path, expected->path);
+      EXPECT_EQ(served->content_type, expected->content_type);
+      EXPECT_EQ(served->is_html, expected->is_html);
+      EXPECT_EQ(served->bytes, expected->bytes);
+    }
+  }
 }
 
 TEST(ContentType, FollowsTheExtensionCaseInsensitively) {
