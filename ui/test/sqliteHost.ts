@@ -25,6 +25,15 @@ function run(raw: BetterSqlite3.Database, query: string, values: unknown[] = [])
   return { statement, params };
 }
 
+function isSeveralStatements(raw: BetterSqlite3.Database, query: string): boolean {
+  try {
+    raw.prepare(query);
+    return false;
+  } catch (e) {
+    return e instanceof RangeError && /more than one statement/.test(e.message);
+  }
+}
+
 /** Creates a fresh database file (or opens `file`) and answers the plugin:sql calls of `host` from it. */
 export function installSqliteHost(host: FakeHost, file?: string): SqliteHost {
   const dir = file ? null : mkdtempSync(join(tmpdir(), 'tvk-db-'));
@@ -39,6 +48,13 @@ export function installSqliteHost(host: FakeHost, file?: string): SqliteHost {
     const injected = sqlite.failExecute(p.query);
     if (injected !== null) throw injected;
     try {
+      // Like the host, a text of several statements runs them in order and stops at the first that fails.
+      if (!p.values?.length && isSeveralStatements(raw, p.query)) {
+        const before = raw.prepare('SELECT total_changes() AS n').get() as { n: number };
+        raw.exec(p.query);
+        const after = raw.prepare('SELECT total_changes() AS n').get() as { n: number };
+        return { rowsAffected: after.n - before.n, lastInsertId: 0 };
+      }
       const { statement, params } = run(raw, p.query, p.values);
       if (statement.reader) {
         statement.all(params);

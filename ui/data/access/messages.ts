@@ -1,13 +1,12 @@
 // Messages of the signed-in user and the totals over them.
 import type { ChatMessage } from '../chatRecords';
 import { getDb } from '../db/database';
+import { valueRows } from '../db/placeholders';
 import { syncMessage } from '../sync/conversationSync';
 import { getCurrentUserId } from './currentUser';
 import { MESSAGE_COLUMNS, messageToRow, rowToMessage } from './messageRow';
 
-const INSERT_MESSAGE = `INSERT OR REPLACE INTO messages (${MESSAGE_COLUMNS.join(', ')}) VALUES (${MESSAGE_COLUMNS.map(
-  (_, i) => `$${i + 1}`,
-).join(', ')})`;
+const INSERT_MESSAGE = `INSERT OR REPLACE INTO messages (${MESSAGE_COLUMNS.join(', ')}) VALUES ${valueRows(1, MESSAGE_COLUMNS.length)}`;
 
 /**
  * Which of a conversation's messages to read: all of them; the `newest` few;

@@ -1,6 +1,7 @@
 // The lab's built-in catalogue rows, written at every opening of the
 // database so that an edited or older row is put back as shipped.
 import type { Database } from './database';
+import { valueRows } from './placeholders';
 
 export interface LabDefinitionRow {
   id: string;
@@ -344,14 +345,12 @@ const COLUMNS = [
   'what_it_measures_en', 'what_it_measures_nb', 'prerequisites_en', 'prerequisites_nb',
 ] as const;
 
-const INSERT = `INSERT OR REPLACE INTO lab_test_definitions (${COLUMNS.join(', ')}, enabled) VALUES (${COLUMNS.map(
-  (_, i) => `$${i + 1}`,
-).join(', ')}, 1)`;
-
 /** Runs at every opening: external-script rows stay off, the built-in rows are restored as shipped. */
 export async function seedLabTestDefinitions(db: Database): Promise<void> {
   await db.execute("UPDATE lab_test_definitions SET enabled = 0 WHERE runner = 'node-script'");
-  for (const row of BUILT_IN_LAB_DEFINITIONS) {
-    await db.execute(INSERT, COLUMNS.map((c) => row[c]));
-  }
+  // One statement for all rows: each call is a round trip made before the first page shows.
+  await db.execute(
+    `INSERT OR REPLACE INTO lab_test_definitions (${COLUMNS.join(', ')}, enabled) VALUES ${valueRows(BUILT_IN_LAB_DEFINITIONS.length, COLUMNS.length + 1)}`,
+    BUILT_IN_LAB_DEFINITIONS.flatMap((row) => [...COLUMNS.map((c) => row[c]), 1]),
+  );
 }

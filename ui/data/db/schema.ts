@@ -4,6 +4,7 @@
 import { DEFAULT_AUTH_URL, DEFAULT_GATEWAY_ORIGIN } from '../defaults';
 import { seedHelpContent, seedLabTestDefinitions } from './contentSeeds';
 import type { Database } from './database';
+import { valueRows } from './placeholders';
 
 export const DB_VERSION = '1.11.0';
 
@@ -221,28 +222,39 @@ export function compareDbVersions(a: string, b: string): number {
   return 0;
 }
 
+// Each call is a round trip to the host, and this runs before the first page
+// shows: statements go in as few calls as keep their order and their failures.
 export async function ensureSchema(db: Database): Promise<void> {
-  for (const statement of TABLES) await db.execute(statement);
+  // The host runs a text's statements in order and stops at the first that fails.
+  await db.execute(TABLES.join(';\n'));
 
-  for (const [key, value] of DEFAULT_SETTINGS) {
-    await db.execute('INSERT OR IGNORE INTO settings (key, value) VALUES ($1, $2)', [key, value]);
-  }
+  await db.execute(
+    `INSERT OR IGNORE INTO settings (key, value) VALUES ${valueRows(DEFAULT_SETTINGS.length, 2)}`,
+    DEFAULT_SETTINGS.flat(),
+  );
 
   const stored = await readSetting(db, 'DB_VERSION');
   const version = stored ? stored : '0';
   if (compareDbVersions(version, DB_VERSION) < 0) await migrate(db, version);
 
-  for (const statement of LATER_INDEXES) {
-    try {
-      await db.execute(statement);
-    } catch (e) {
-      console.error('[db] index creation failed:', statement, e);
+  try {
+    await db.execute(LATER_INDEXES.join(';\n'));
+  } catch {
+    // One by one, so that a failing index is named and leaves the others made.
+    for (const statement of LATER_INDEXES) {
+      try {
+        await db.execute(statement);
+      } catch (e) {
+        console.error('[db] index creation failed:', statement, e);
+      }
     }
   }
 
   try {
-    await db.execute("DELETE FROM audit_log WHERE ts < datetime('now', '-2 years')");
-    await db.execute("DELETE FROM outbox WHERE attempts >= 6 AND next_retry_at < datetime('now', '-7 days')");
+    await db.execute(
+      "DELETE FROM audit_log WHERE ts < datetime('now', '-2 years');\n" +
+        "DELETE FROM outbox WHERE attempts >= 6 AND next_retry_at < datetime('now', '-7 days')",
+    );
   } catch (e) {
     console.error('[db] retention pruning failed (non-critical):', e);
   }
@@ -252,8 +264,7 @@ export async function ensureSchema(db: Database): Promise<void> {
 }
 
 async function migrate(db: Database, from: string): Promise<void> {
-  const placeholders = SECRET_SETTING_KEYS.map((_, i) => `$${i + 1}`).join(', ');
-  await db.execute(`DELETE FROM settings WHERE key IN (${placeholders})`, [...SECRET_SETTING_KEYS]);
+  await db.execute(`DELETE FROM settings WHERE key IN ${valueRows(1, SECRET_SETTING_KEYS.length)}`, [...SECRET_SETTING_KEYS]);
 
   for (const step of MIGRATIONS) {
     if (compareDbVersions(step.version, from) <= 0) continue;

@@ -1,5 +1,6 @@
 // The help centre's built-in content and its seeding on first use.
 import type { Database } from '../db/database';
+import { valueRows } from '../db/placeholders';
 import { ARTICLE_SHAPES, ARTICLES_EN, ARTICLES_NB, FAQ_EN, FAQ_NB, FAQ_SORT_ORDERS } from './helpContent';
 
 export type HelpLang = 'en' | 'nb';
@@ -44,15 +45,13 @@ export async function seedHelpContent(db: Database): Promise<void> {
   const counts = await db.select<{ lang: string; n: number }>('SELECT lang, COUNT(*) AS n FROM help_articles GROUP BY lang');
   const has = (lang: string) => counts.some((c) => c.lang === lang && c.n > 0);
   if (has('en') && has('nb')) return;
-  for (const a of HELP_ARTICLES_SEED) {
-    await db.execute(
-      'INSERT OR IGNORE INTO help_articles (id, category, lang, sort_order, title, body, icon) VALUES ($1, $2, $3, $4, $5, $6, $7)',
-      [a.id, a.category, a.lang, a.sort_order, a.title, a.body, a.icon],
-    );
-  }
-  for (const f of HELP_FAQ_SEED) {
-    await db.execute('INSERT OR IGNORE INTO help_faq (id, lang, sort_order, question, answer) VALUES ($1, $2, $3, $4, $5)', [
-      f.id, f.lang, f.sort_order, f.question, f.answer,
-    ]);
-  }
+  // One statement per table: this runs before the first page shows, and each call is a round trip.
+  await db.execute(
+    `INSERT OR IGNORE INTO help_articles (id, category, lang, sort_order, title, body, icon) VALUES ${valueRows(HELP_ARTICLES_SEED.length, 7)}`,
+    HELP_ARTICLES_SEED.flatMap((a) => [a.id, a.category, a.lang, a.sort_order, a.title, a.body, a.icon]),
+  );
+  await db.execute(
+    `INSERT OR IGNORE INTO help_faq (id, lang, sort_order, question, answer) VALUES ${valueRows(HELP_FAQ_SEED.length, 5)}`,
+    HELP_FAQ_SEED.flatMap((f) => [f.id, f.lang, f.sort_order, f.question, f.answer]),
+  );
 }

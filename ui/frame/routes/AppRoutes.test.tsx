@@ -1,4 +1,5 @@
 import { render, screen } from '@testing-library/react';
+import { useEffect, useState, type ReactNode } from 'react';
 import { MemoryRouter, useLocation } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { installFakeHost } from '../../test/fakeHost';
@@ -9,11 +10,21 @@ function Where() {
   return <output data-testid="path">{useLocation().pathname}</output>;
 }
 
+/** As in the app, the routes mount after the router, once start-up is done. */
+function AfterStartup({ children }: { children: ReactNode }) {
+  const [ready, setReady] = useState(false);
+  useEffect(() => setReady(true), []);
+  return ready ? children : null;
+}
+
 function open(path: string, state: { connected: boolean; welcomeCompleted: boolean }) {
   useSettingsStore.setState({ isConnectedToQuorlan: state.connected, welcomeCompleted: state.welcomeCompleted });
   render(
-    <MemoryRouter initialEntries={[path]}>
-      <AppRoutes />
+    // Without transitions, as the app's own router.
+    <MemoryRouter initialEntries={[path]} useTransitions={false}>
+      <AfterStartup>
+        <AppRoutes />
+      </AfterStartup>
       <Where />
     </MemoryRouter>,
   );

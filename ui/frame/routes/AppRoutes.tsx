@@ -1,5 +1,5 @@
-import { useRef, type ReactNode } from 'react';
-import { Navigate, Route, Routes } from 'react-router';
+import { useLayoutEffect, useRef, type ReactNode } from 'react';
+import { Navigate, Route, Routes, useNavigate } from 'react-router';
 import { useSettingsStore } from '../../data/settings/settingsStore';
 import { GetStartedView } from '../../account/GetStartedView';
 import { OnboardingView } from '../../account/OnboardingView';
@@ -39,11 +39,22 @@ const seedComposer = (text: string) => useChatStore.getState().setPendingSeedPro
 const homePath = (connected: boolean, welcomeCompleted: boolean) =>
   !connected ? '/onboarding' : !welcomeCompleted ? '/welcome' : '/chat';
 
-/** Any other address, the window's first one included, goes home in one step. */
+/**
+ * Any other address, the window's first one included, goes home in one step,
+ * before the next paint: the window never shows an empty frame on its way.
+ * (The routes mount after the router, once start-up is done, so the router
+ * already listens when this runs; the app's router has no transitions, so the
+ * new page renders at once.)
+ */
 function Home() {
   const connected = useSettingsStore((s) => s.isConnectedToQuorlan);
   const welcomeCompleted = useSettingsStore((s) => s.welcomeCompleted);
-  return <Navigate to={homePath(connected, welcomeCompleted)} replace />;
+  const navigate = useNavigate();
+  const to = homePath(connected, welcomeCompleted);
+  useLayoutEffect(() => {
+    void navigate(to, { replace: true });
+  }, [navigate, to]);
+  return null;
 }
 
 function OnboardingRoute({ children }: { children: ReactNode }) {
