@@ -138,11 +138,14 @@ Result<ServedAsset> PageAssets::serve(std::string_view path) {
   {
     std::unique_lock lock(mutex_);
     ready_.wait(lock, [this] { return listed_; });
-    if (auto it = ahead_.find(path); it != ahead_.end()) {
-      ready_.wait(lock, [&] { return it->second.has_value(); });
-      Result<ServedAsset> served = std::move(*it->second);
-      ahead_.erase(it);
-      return served;
+    // Looked up again after each wait: another caller may have taken the entry meanwhile.
+    for (auto it = ahead_.find(path); it != ahead_.end(); it = ahead_.find(path)) {
+      if (it->second) {
+        Result<ServedAsset> served = std::move(*it->second);
+        ahead_.erase(it);
+        return served;
+      }
+      ready_.wait(lock);
     }
   }
   return serve_asset(files_, path);

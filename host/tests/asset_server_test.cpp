@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tvk {
@@ -93,8 +95,17 @@ TEST_F(AssetServerTest, PageAssetsAnswerAsServeAssetDoes) {
   }
   const char* requests[] = {"/", "/assets/app.js", "/assets/app.js", "/assets/broken.css", "/assets/broken.css",
                             "/missing.js", "/assets/later.js", "/index.html", "/chat"};
+  auto expected_js = serve_asset(files_, "/assets/app.js");
   for (int round = 0; round < 20; ++round) {
     PageAssets assets(files_);
+    // Two callers at once for one read-ahead file: one takes the copy, the other gets its own.
+    std::optional<Result<ServedAsset>> other;
+    std::thread second([&] { other.emplace(assets.serve("/assets/app.js")); });
+    auto first = assets.serve("/assets/app.js");
+    second.join();
+    ASSERT_TRUE(first.ok() && other->ok());
+    EXPECT_EQ(first->bytes, expected_js->bytes);
+    EXPECT_EQ((*other)->bytes, expected_js->bytes);
     for (const char* path : requests) {
       SCOPED_TRACE(path);
       auto expected = serve_asset(files_, path);
