@@ -79,10 +79,6 @@ Result<ServedAsset> serve_asset(std::span<const EmbeddedFile> files, std::string
   return asset;
 }
 
-}  // namespace tvk
-
-namespace tvk {
-
 std::vector<std::string> files_named_by(std::string_view html) {
   std::vector<std::string> paths;
   for (std::string_view attribute : {std::string_view(" src=\"/"), std::string_view(" href=\"/")}) {

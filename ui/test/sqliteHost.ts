@@ -25,15 +25,6 @@ function run(raw: BetterSqlite3.Database, query: string, values: unknown[] = [])
   return { statement, params };
 }
 
-function isSeveralStatements(raw: BetterSqlite3.Database, query: string): boolean {
-  try {
-    raw.prepare(query);
-    return false;
-  } catch (e) {
-    return e instanceof RangeError && /more than one statement/.test(e.message);
-  }
-}
-
 /** Creates a fresh database file (or opens `file`) and answers the plugin:sql calls of `host` from it. */
 export function installSqliteHost(host: FakeHost, file?: string): SqliteHost {
   const dir = file ? null : mkdtempSync(join(tmpdir(), 'tvk-db-'));
@@ -48,14 +39,18 @@ export function installSqliteHost(host: FakeHost, file?: string): SqliteHost {
     const injected = sqlite.failExecute(p.query);
     if (injected !== null) throw injected;
     try {
-      // Like the host, a text of several statements runs them in order and stops at the first that fails.
-      if (!p.values?.length && isSeveralStatements(raw, p.query)) {
-        const before = raw.prepare('SELECT total_changes() AS n').get() as { n: number };
+      let prepared: ReturnType<typeof run>;
+      try {
+        prepared = run(raw, p.query, p.values);
+      } catch (e) {
+        // Like the host, a text of several statements runs them in order and stops at the first that fails.
+        if (p.values?.length || !(e instanceof RangeError && /more than one statement/.test(e.message))) throw e;
+        const changes = () => (raw.prepare('SELECT total_changes() AS n').get() as { n: number }).n;
+        const before = changes();
         raw.exec(p.query);
-        const after = raw.prepare('SELECT total_changes() AS n').get() as { n: number };
-        return { rowsAffected: after.n - before.n, lastInsertId: 0 };
+        return { rowsAffected: changes() - before, lastInsertId: 0 };
       }
-      const { statement, params } = run(raw, p.query, p.values);
+      const { statement, params } = prepared;
       if (statement.reader) {
         statement.all(params);
         return { rowsAffected: 0, lastInsertId: 0 };
