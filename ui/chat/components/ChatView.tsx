@@ -53,7 +53,11 @@ export function ChatView() {
         }
       }
       if (active) append(files);
-    }).then((unlisten) => (active ? (stop = unlisten) : unlisten()));
+    }).then(
+      (unlisten) => (active ? (stop = unlisten) : unlisten()),
+      // Without the subscription a drop on this window only attaches nothing.
+      (e: unknown) => console.warn('[ChatView] file drops not heard:', e),
+    );
     return () => {
       active = false;
       stop?.();
