@@ -18,6 +18,7 @@ const results = await rounds({ ours: runners.ours, chromium: runners.chromium },
   for (const s of r.streamed) {
     console.error(`${label} ${s.name}: idle ${s.idleMs.toFixed(0)} ms after the last piece, slowest frame ${s.maxFrameGap.toFixed(0)} ms, arrival ${s.streamMs.toFixed(0)} ms, typewriter drain ${s.drainMs.toFixed(0)} ms over ${s.ticks} ticks (render median/max ${s.renderMedian.toFixed(1)}/${s.renderMax.toFixed(0)} ms, layout ${s.layoutMedian.toFixed(1)}/${s.layoutMax.toFixed(0)} ms), ${s.shown} of ${s.chars} characters shown`);
   }
+  console.error(`${label} an empty area of the list's size scrolled every frame: ${r.scrollFloor.toFixed(0)} ms per frame`);
   console.error(`${label} hostile texts (ms): ${r.hostile.map((h) => `${h.name} ${h.ms.toFixed(0)}`).join(', ')}`);
 });
 runners.close();
@@ -32,6 +33,8 @@ first.streamed.forEach((s, i) => {
   const cells = [pick('ours', 'streamed', i, 'idleMs'), pick('chromium', 'streamed', i, 'idleMs'), pick('ours', 'streamed', i, 'maxFrameGap'), pick('chromium', 'streamed', i, 'maxFrameGap'), pick('ours', 'streamed', i, 'drainMs')];
   console.log(`| ${s.name} | ${cells.map((c) => c.toFixed(0)).join(' | ')} |`);
 });
+const floor = (name) => median(results[name].map((r) => r.scrollFloor));
+console.log(`\nFor reference, a frame that scrolls an empty area the size of the message list: ours ${floor('ours').toFixed(0)} ms, Chromium ${floor('chromium').toFixed(0)} ms (median of 60 frames). Every frame of a streamed answer moves the list this way.`);
 console.log('\n| hostile text (100,000 characters) | ours: shown in (ms) | Chromium (ms) |');
 console.log('|---|---:|---:|');
 first.hostile.forEach((h, i) => console.log(`| ${h.name} | ${pick('ours', 'hostile', i, 'ms').toFixed(0)} | ${pick('chromium', 'hostile', i, 'ms').toFixed(0)} |`));

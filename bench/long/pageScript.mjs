@@ -97,6 +97,27 @@ ${pagePrelude}
     });
   }
 
+  // The engine's own floor for a frame that moves the whole list: an empty
+  // area of the list's size scrolled a little every frame.
+  const area = document.querySelector('[data-message-scroller]').getBoundingClientRect();
+  const empty = document.createElement('div');
+  Object.assign(empty.style, { position: 'fixed', left: area.left + 'px', top: area.top + 'px', width: area.width + 'px', height: area.height + 'px', overflow: 'auto', zIndex: '1000', background: '#fff' });
+  const tall = document.createElement('div');
+  tall.style.height = '100000px';
+  empty.appendChild(tall);
+  document.body.appendChild(empty);
+  await frame(); await frame();
+  const scrollGaps = [];
+  let last = await frame();
+  for (let i = 1; i <= 60; i++) {
+    empty.scrollTop = 20 * i;
+    const t = await frame();
+    scrollGaps.push(t - last);
+    last = t;
+  }
+  empty.remove();
+  const scrollFloor = scrollGaps.sort((x, y) => x - y)[scrollGaps.length >> 1];
+
   // Finished answers built against backtracking: the time to show each.
   const hostile = [];
   for (const { name, text } of adversarial) {
@@ -108,5 +129,5 @@ ${pagePrelude}
     await frame();
     hostile.push({ name, chars: text.length, ms: (await frame()) - t0 });
   }
-  return { streamed, hostile };
+  return { streamed, hostile, scrollFloor };
 })().then(reply, (e) => reply({ error: String(e && e.stack || e) }));`;

@@ -65,8 +65,13 @@ describe('MessageContent', () => {
     expect(vi.mocked(typeset).mock.calls).toEqual([['y', false]]);
   });
 
-  it('keeps the elements of unchanged paragraphs while a long answer streams and when it ends', () => {
-    const paragraphs = Array.from({ length: 150 }, (_, i) => `Paragraph ${i} with \\(x_{${i}}\\).`).join('\n\n');
+  // The longer answer's blocks sit in groups that out of view are skipped.
+  it.each([
+    [4_000, ''],
+    [25_000, ' and some words'.repeat(10)],
+  ])('keeps the elements of unchanged paragraphs while an answer of about %i characters streams and when it ends', (size, filler) => {
+    const paragraphs = Array.from({ length: 150 }, (_, i) => `Paragraph ${i} with \\(x_{${i}}\\)${filler}.`).join('\n\n');
+    expect(Math.abs(paragraphs.length - size)).toBeLessThan(size / 5);
     const { container, rerender } = render(<MessageContent live text={paragraphs + '\n\nTail'} />);
     const first = container.querySelector('p');
     const hundredth = container.querySelectorAll('p')[100];
@@ -77,6 +82,7 @@ describe('MessageContent', () => {
     expect(shown[0]).toBe(first);
     expect(shown[100]).toBe(hundredth);
     expect(shown[150]!.textContent).toBe('Tail grows.');
+    expect(container.querySelector('[class*="content-visibility"]') !== null).toBe(size > 10_000);
   });
 
   it('renders the injection fixture inert', () => {

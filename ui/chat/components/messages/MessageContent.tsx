@@ -13,7 +13,7 @@ const rendered = new Map<string, ReactNode>();
 export function renderMarkup(text: string, cache = true): ReactNode {
   const hit = rendered.get(text);
   if (hit !== undefined) return hit;
-  const node = renderGroups(parseMarkup(text));
+  const node = renderGroups(parseMarkup(text), text.length > LONG_TEXT);
   if (cache) {
     rendered.set(text, node);
     if (rendered.size > CACHE_LIMIT) rendered.delete(rendered.keys().next().value as string);
@@ -35,38 +35,47 @@ export function MessageContent({ text, live = false }: { text: string; live?: bo
       return renderMarkup(text);
     }
     parsed.current = parseMarkupLive(parsed.current, text);
-    return renderGroups(parsed.current.blocks);
+    return renderGroups(parsed.current.blocks, text.length > LONG_TEXT);
   }, [text, live]);
-  return <div className={text.length > LONG_TEXT ? `min-w-0 break-words ${SKIP_UNSEEN}` : 'min-w-0 break-words'}>{node}</div>;
+  return <div className="min-w-0 break-words">{node}</div>;
 }
 
 /**
- * In a long answer, blocks out of view are neither laid out nor painted: a
- * growing answer would otherwise repaint all it has shown on every chunk.
- * A block keeps its last laid-out size while skipped.
+ * In a long answer, groups of blocks out of view are neither laid out nor
+ * painted, so a 1 MB answer opens in the time of what shows. The skipping is
+ * per group, not per block: the engine re-checks every skipped element on
+ * each frame, and thousands of them made each frame of a growing answer cost
+ * more than a tenth of a second. A group keeps its last laid-out size while
+ * skipped; a new one stands in at about a line, so it cannot push what is in
+ * view out of it before its first layout.
  */
 const LONG_TEXT = 10_000;
-const SKIP_UNSEEN = '[&>*]:[content-visibility:auto] [&>*]:[contain-intrinsic-size:auto_2.5rem]';
+const SKIP_UNSEEN = '[content-visibility:auto] [contain-intrinsic-size:auto_2.5rem]';
 
-const GROUP = 64;
+const GROUP = 16;
 
 /**
- * Blocks in groups of 64: settled blocks keep their objects from chunk to
+ * Blocks in groups of 16: settled blocks keep their objects from chunk to
  * chunk, so all groups but the last skip rendering on one identity check each.
  */
-function renderGroups(blocks: BlockNode[]): ReactNode {
+function renderGroups(blocks: BlockNode[], long: boolean): ReactNode {
   const groups: ReactNode[] = [];
   for (let start = 0; start < blocks.length; start += GROUP) {
-    groups.push(<BlockGroup key={start} start={start} blocks={blocks.slice(start, start + GROUP)} />);
+    groups.push(<BlockGroup key={start} start={start} blocks={blocks.slice(start, start + GROUP)} skipUnseen={long} />);
   }
   return groups;
 }
 
 const BlockGroup = memo(
-  function BlockGroup({ start, blocks }: { start: number; blocks: BlockNode[] }) {
-    return blocks.map((block, i) => <Block key={start + i} block={block} />);
+  function BlockGroup({ start, blocks, skipUnseen }: { start: number; blocks: BlockNode[]; skipUnseen: boolean }) {
+    const items = blocks.map((block, i) => <Block key={start + i} block={block} />);
+    return skipUnseen ? <div className={SKIP_UNSEEN}>{items}</div> : items;
   },
-  (a, b) => a.start === b.start && a.blocks.length === b.blocks.length && a.blocks.every((block, i) => block === b.blocks[i]),
+  (a, b) =>
+    a.start === b.start &&
+    a.skipUnseen === b.skipUnseen &&
+    a.blocks.length === b.blocks.length &&
+    a.blocks.every((block, i) => block === b.blocks[i]),
 );
 
 // Finished and live text render the same elements, so the switch at the end
