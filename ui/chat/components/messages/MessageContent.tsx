@@ -68,8 +68,8 @@ function renderGroups(blocks: BlockNode[], long: boolean): ReactNode {
 
 const BlockGroup = memo(
   function BlockGroup({ start, blocks, skipUnseen }: { start: number; blocks: BlockNode[]; skipUnseen: boolean }) {
-    const items = blocks.map((block, i) => <Block key={start + i} block={block} />);
-    return skipUnseen ? <div className={SKIP_UNSEEN}>{items}</div> : items;
+    // A box even when not skipping, so an answer growing past the long mark keeps its elements.
+    return <div className={skipUnseen ? SKIP_UNSEEN : undefined}>{blocks.map((block, i) => <Block key={start + i} block={block} />)}</div>;
   },
   (a, b) =>
     a.start === b.start &&
