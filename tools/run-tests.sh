@@ -16,7 +16,10 @@ step() {
     failed+=("$name")
     # The lines that name what failed, repeated at the end where a short
     # tail of the log still shows them.
-    failures+="-- $name"$'\n'"$(grep -a -E '\*\*\*(Failed|Timeout|Exception)|^ *FAIL |✖|not ok |error TS|  error  |FAILED|failed:' "$log" | head -30)"$'\n'
+    # Colour codes are taken out first: a coloured " FAIL " would not match.
+    failures+="-- $name"$'\n'"$(sed 's/\x1b\[[0-9;]*m//g' "$log" |
+      grep -a -E '\*\*\*(Failed|Timeout|Exception)|^ *FAIL |^ *× |✖|not ok |error TS|  error  |FAILED|failed:|Unhandled (Error|Rejection)|^[A-Za-z]*Error: |originated in|Test timed out' |
+      grep -a -v -E '^\[db\]|^stderr \|' | head -30)"$'\n'
   fi
   echo "== $name ($((SECONDS - start)) s)"
 }

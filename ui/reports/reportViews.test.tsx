@@ -49,6 +49,13 @@ afterEach(() => data.sqlite.close());
 const auditRows = () => data.sqlite.raw.prepare('SELECT category, action, details FROM audit_log').all();
 const show = (ui: React.ReactElement) => render(<MemoryRouter>{ui}</MemoryRouter>);
 const today = () => new Date().toISOString().slice(0, 10);
+// The button is there, disabled, until the figures have loaded; a click on it
+// then would do nothing.
+async function clickGenerate() {
+  const button = await screen.findByRole('button', { name: 'Generate PDF' });
+  await waitFor(() => expect(button).toBeEnabled());
+  fireEvent.click(button);
+}
 
 describe('the climate report', () => {
   it('exports the chosen period as a PDF, shows where it went and records it', async () => {
@@ -70,7 +77,7 @@ describe('the climate report', () => {
   it('writes nothing and records nothing when the dialog is cancelled', async () => {
     chosenPath = null;
     show(<ClimateReportView />);
-    fireEvent.click(await screen.findByRole('button', { name: 'Generate PDF' }));
+    await clickGenerate();
     await waitFor(() => expect(data.host.callsOf('plugin:dialog|save')).toHaveLength(1), { timeout: 10_000 });
     await waitFor(() => expect(screen.getByRole('button', { name: 'Generate PDF' })).toBeEnabled());
     expect(data.host.callsOf('write_binary_file')).toEqual([]);
@@ -81,7 +88,7 @@ describe('the climate report', () => {
   it('shows the host error of a failed write and records nothing', async () => {
     data.host.handle('write_binary_file', () => Promise.reject('Permission denied (os error 13)'));
     show(<ClimateReportView />);
-    fireEvent.click(await screen.findByRole('button', { name: 'Generate PDF' }));
+    await clickGenerate();
     expect(await screen.findByRole('alert', {}, { timeout: 10_000 })).toHaveTextContent('Permission denied (os error 13)');
     expect(auditRows()).toEqual([]);
   });

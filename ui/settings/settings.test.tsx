@@ -112,7 +112,8 @@ describe('auto top-up', () => {
     data.routes['/api/me/autotopup'] = () => answer(404, '{}');
     render(<MemoryRouter><AutoTopupSettings /></MemoryRouter>);
     await waitFor(() => expect(data.requestsTo('/api/me/autotopup')).toHaveLength(1));
-    expect(screen.queryByTestId('auto-topup')).toBeNull();
+    // Shown while the answer is on its way, gone once it is a 404.
+    await waitFor(() => expect(screen.queryByTestId('auto-topup')).toBeNull());
   });
 
   it('queues failures that may pass, one row, and a direct success drops it', async () => {
