@@ -55,14 +55,20 @@ function productTitle(name: string): Plugin {
 const THEME_FIRST = '<script src="/theme-first.js"></script>';
 
 /**
+ * Orders the start page's tags for its first paint.
+ *
  * The theme script goes after the bundle's tags. Ahead of them it blocks the
  * parser, the preload scanner fetches the bundle meanwhile, and the engine
  * does not reuse those fetches for the page's own scheme: every start read
  * the bundle twice. After them it still runs before the first paint.
+ *
+ * The style sheet goes before the module script. The host hands files to the
+ * engine one after another, and the first paint waits for the style sheet, so
+ * asked for after the large script it came only once most of the script had.
  */
-function themeScriptLast(): Plugin {
+function startTagsOrder(): Plugin {
   return {
-    name: 'tvk-theme-script-last',
+    name: 'tvk-start-tags-order',
     transformIndexHtml: {
       order: 'post',
       handler: (html) => {
@@ -70,7 +76,13 @@ function themeScriptLast(): Plugin {
         if (at < 0) throw new Error(`index.html: ${THEME_FIRST} is missing`);
         const lineStart = html.lastIndexOf('\n', at) + 1;
         const without = html.slice(0, lineStart) + html.slice(html.indexOf('\n', at) + 1);
-        return without.replace('</head>', `  ${THEME_FIRST}\n  </head>`);
+        const lines = without.replace('</head>', `  ${THEME_FIRST}\n  </head>`).split('\n');
+        const sheet = lines.findIndex((l) => l.includes('<link rel="stylesheet"'));
+        const script = lines.findIndex((l) => l.includes('<script type="module"'));
+        // The development server's page has no built style sheet.
+        if (sheet < 0 || script < 0 || sheet < script) return lines.join('\n');
+        lines.splice(script, 0, ...lines.splice(sheet, 1));
+        return lines.join('\n');
       },
     },
   };
@@ -84,7 +96,7 @@ export default defineConfig({
   // Files served as they are, from the site's root: the theme script that
   // runs before the first paint.
   publicDir: 'frame/startup/public',
-  plugins: [react(), tailwindcss(), productTitle(product.productName), themeScriptLast()],
+  plugins: [react(), tailwindcss(), productTitle(product.productName), startTagsOrder()],
   define: {
     __TVK_PRODUCT__: JSON.stringify(product),
   },
