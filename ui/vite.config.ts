@@ -72,16 +72,15 @@ function startTagsOrder(): Plugin {
     transformIndexHtml: {
       order: 'post',
       handler: (html) => {
-        const at = html.indexOf(THEME_FIRST);
-        if (at < 0) throw new Error(`index.html: ${THEME_FIRST} is missing`);
-        const lineStart = html.lastIndexOf('\n', at) + 1;
-        const without = html.slice(0, lineStart) + html.slice(html.indexOf('\n', at) + 1);
-        const lines = without.replace('</head>', `  ${THEME_FIRST}\n  </head>`).split('\n');
+        const lines = html.split('\n');
+        const theme = lines.findIndex((l) => l.includes(THEME_FIRST));
+        if (theme < 0) throw new Error(`index.html: ${THEME_FIRST} is missing`);
+        lines.splice(theme, 1);
+        lines.splice(lines.findIndex((l) => l.includes('</head>')), 0, `    ${THEME_FIRST}`);
         const sheet = lines.findIndex((l) => l.includes('<link rel="stylesheet"'));
         const script = lines.findIndex((l) => l.includes('<script type="module"'));
         // The development server's page has no built style sheet.
-        if (sheet < 0 || script < 0 || sheet < script) return lines.join('\n');
-        lines.splice(script, 0, ...lines.splice(sheet, 1));
+        if (sheet > script && script >= 0) lines.splice(script, 0, ...lines.splice(sheet, 1));
         return lines.join('\n');
       },
     },

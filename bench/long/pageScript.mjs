@@ -14,6 +14,7 @@ ${pagePrelude}
   const user = { id: 'long-user', convId, role: 'user', content: 'Write it all out.', tokensSaved: 0, recallCount: 0, ts: now };
   chat.setState({ conversations: [{ id: convId, title: 'Bench', createdAt: now, updatedAt: now }], activeConversationId: convId, messages: [user] });
   await frame(); await frame();
+  const middle = (xs) => xs.sort((x, y) => x - y)[xs.length >> 1] ?? 0;
   const shownLength = () => ([...document.querySelectorAll('[data-role=assistant]')].pop()?.textContent ?? '').length;
 
   const streamed = [];
@@ -91,9 +92,9 @@ ${pagePrelude}
       shown: shownLength(),
       ticks: renders.length,
       renderMax: Math.max(0, ...renders),
-      renderMedian: renders.sort((x, y) => x - y)[renders.length >> 1] ?? 0,
+      renderMedian: middle(renders),
       layoutMax: Math.max(0, ...layouts),
-      layoutMedian: layouts.sort((x, y) => x - y)[layouts.length >> 1] ?? 0,
+      layoutMedian: middle(layouts),
     });
   }
 
@@ -116,7 +117,7 @@ ${pagePrelude}
     last = t;
   }
   empty.remove();
-  const scrollFloor = scrollGaps.sort((x, y) => x - y)[scrollGaps.length >> 1];
+  const scrollFloor = middle(scrollGaps);
 
   // Finished answers built against backtracking: the time to show each.
   const hostile = [];

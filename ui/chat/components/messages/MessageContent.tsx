@@ -58,10 +58,10 @@ const GROUP = 16;
  * Blocks in groups of 16: settled blocks keep their objects from chunk to
  * chunk, so all groups but the last skip rendering on one identity check each.
  */
-function renderGroups(blocks: BlockNode[], long: boolean): ReactNode {
+function renderGroups(blocks: BlockNode[], skipUnseen: boolean): ReactNode {
   const groups: ReactNode[] = [];
   for (let start = 0; start < blocks.length; start += GROUP) {
-    groups.push(<BlockGroup key={start} start={start} blocks={blocks.slice(start, start + GROUP)} skipUnseen={long} />);
+    groups.push(<BlockGroup key={start} start={start} blocks={blocks.slice(start, start + GROUP)} skipUnseen={skipUnseen} />);
   }
   return groups;
 }
