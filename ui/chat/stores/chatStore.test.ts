@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import type { ChatMessage, Conversation } from '../../data/chatRecords';
 import * as messagesAccess from '../../data/access/messages';
 import { saveMessage } from '../../data/access/messages';
@@ -6,7 +6,7 @@ import { saveConversation } from '../../data/access/conversations';
 import { getDb } from '../../data/db/database';
 import * as sync from '../../data/sync/conversationPull';
 import { installDataHost, type DataHost } from '../../test/dataHost';
-import { FIRST_ROWS, INITIAL_CHAT_STATE, useChatStore } from './chatStore';
+import { FIRST_ROWS, INITIAL_CHAT_STATE, OPEN_WAIT_MS, useChatStore } from './chatStore';
 
 let data: DataHost;
 
@@ -26,6 +26,18 @@ const msg = (id: string, convId: string, over: Partial<ChatMessage> = {}): ChatM
   id, convId, role: 'assistant', content: 'hi', ts: `2024-01-01T00:00:0${id.slice(-1)}.000Z`, tokensSaved: 0, recallCount: 0, ...over,
 });
 const store = () => useChatStore.getState();
+
+/** Each change of what the page shows: the active conversation and its messages' ids. */
+function recordShown(): [string | null, string[]][] {
+  const seen: [string | null, string[]][] = [];
+  const stop = useChatStore.subscribe((s, before) => {
+    if (s.activeConversationId !== before.activeConversationId || s.messages !== before.messages) {
+      seen.push([s.activeConversationId, s.messages.map((m) => m.id)]);
+    }
+  });
+  onTestFinished(stop);
+  return seen;
+}
 
 describe('loading', () => {
   it('loads conversations and the saved total', async () => {
@@ -68,13 +80,58 @@ describe('loading', () => {
       return list;
     });
     useChatStore.setState({ activeConversationId: 'old', messages: [msg('m0', 'old')] });
+    const seen = recordShown();
     store().setActiveConversation('slow');
-    expect(store().messages).toEqual([]);
     store().setActiveConversation('fast');
     await vi.waitFor(() => expect(store().messages.map((m) => m.id)).toEqual(['m2']));
     release();
     await new Promise((r) => setTimeout(r, 20));
     expect(store()).toMatchObject({ activeConversationId: 'fast', messages: [expect.objectContaining({ id: 'm2' })] });
+    expect(seen.every(([active, ids]) => ids.every((id) => id === ({ old: 'm0', fast: 'm2' } as Record<string, string>)[active ?? '']))).toBe(true);
+  });
+
+  it('a chosen conversation is drawn once, with its rows, while the current one stays until then', async () => {
+    await saveConversation(conv('a'));
+    await saveMessage(msg('m1', 'a'));
+    useChatStore.setState({ activeConversationId: 'old', messages: [msg('m0', 'old')] });
+    const seen = recordShown();
+    store().setActiveConversation('a');
+    await vi.waitFor(() => expect(store().activeConversationId).toBe('a'));
+    expect(seen).toEqual([['a', ['m1']]]);
+  });
+
+  it('a slow read shows the chosen conversation empty after a moment, then its rows', async () => {
+    await saveConversation(conv('a'));
+    await saveMessage(msg('m1', 'a'));
+    const real = messagesAccess.loadMessages;
+    let release!: () => void;
+    const gate = new Promise<void>((r) => (release = r));
+    vi.spyOn(messagesAccess, 'loadMessages').mockImplementation(async (id, range) => {
+      await gate;
+      return real(id, range);
+    });
+    useChatStore.setState({ activeConversationId: 'old', messages: [msg('m0', 'old')] });
+    store().setActiveConversation('a');
+    expect(store()).toMatchObject({ activeConversationId: 'old', openingConversationId: 'a' });
+    await new Promise((r) => setTimeout(r, OPEN_WAIT_MS + 20));
+    expect(store()).toMatchObject({ activeConversationId: 'a', messages: [], openingConversationId: null });
+    release();
+    await vi.waitFor(() => expect(store().messages.map((m) => m.id)).toEqual(['m1']));
+  });
+
+  it.each([
+    ['deleted', () => store().deleteConversation('a')],
+    ['left for none', () => store().setActiveConversation(null)],
+    ['left for a new one', () => store().setActiveConversation('new', { skipLoad: true })],
+  ])('a conversation %s while it opens is not shown', async (_, leave) => {
+    await saveConversation(conv('a'));
+    await saveMessage(msg('m1', 'a'));
+    useChatStore.setState({ activeConversationId: 'old', messages: [msg('m0', 'old')] });
+    store().setActiveConversation('a');
+    await leave();
+    await new Promise((r) => setTimeout(r, OPEN_WAIT_MS + 20));
+    expect(store().activeConversationId).not.toBe('a');
+    expect(store().messages.map((m) => m.id)).not.toContain('m1');
   });
 
   it('reloads after a pull that brought new messages while the conversation is still active', async () => {

@@ -40,6 +40,11 @@ export interface ChatState {
    * conversation, the older ones still loading; null when it holds them all.
    */
   olderHistory: OlderHistory | null;
+  /**
+   * A conversation chosen but not shown yet: the current one stays on screen
+   * until the chosen one's newest rows are read, so the switch is drawn once.
+   */
+  openingConversationId: string | null;
 }
 
 /** The rest of a conversation opened at its newest rows. */
@@ -87,10 +92,14 @@ export const INITIAL_CHAT_STATE: ChatState = {
   isLoading: false,
   pendingSeedPrompt: null,
   olderHistory: null,
+  openingConversationId: null,
 };
 
 /** Rows drawn when a conversation opens: more than any window shows. */
 export const FIRST_ROWS = 60;
+
+/** How long a chosen conversation waits for its rows before it is shown empty. */
+export const OPEN_WAIT_MS = 100;
 
 /**
  * Runs `fn` once the opened rows have been drawn (two frames on), or after a
@@ -113,6 +122,17 @@ const cleaned = (messages: ChatMessage[]) =>
   messages.map((m) => (m.role === 'assistant' ? { ...m, content: stripOrvexTags(m.content) } : m));
 
 export const useChatStore = create<ChatState & ChatActions>()((set, get) => {
+  /** True while `id` is the conversation being opened, or the active one with none pending. */
+  function isOpening(id: string): boolean {
+    const { openingConversationId: opening, activeConversationId: active } = get();
+    return opening === null ? active === id : opening === id;
+  }
+
+  /** Shows `id` with its first rows, in one update with the switch itself. */
+  function show(id: string, messages: ChatMessage[], olderHistory: OlderHistory | null): void {
+    set({ activeConversationId: id, openingConversationId: null, messages, olderHistory });
+  }
+
   /** Loads and shows a conversation's messages unless another one became active meanwhile. */
   async function showMessages(id: string): Promise<void> {
     const messages = cleaned(await loadMessages(id));
@@ -125,8 +145,8 @@ export const useChatStore = create<ChatState & ChatActions>()((set, get) => {
    */
   async function openMessages(id: string): Promise<void> {
     const newest = cleaned(await loadMessages(id, { newest: FIRST_ROWS }));
-    if (get().activeConversationId !== id) return;
-    if (newest.length < FIRST_ROWS) return void set({ messages: newest, olderHistory: null });
+    if (!isOpening(id)) return;
+    if (newest.length < FIRST_ROWS) return void show(id, newest, null);
     const first = newest[0]!;
     const shown = new Set(newest.map((m) => m.id));
     let loading: Promise<boolean> | null = null;
@@ -152,7 +172,7 @@ export const useChatStore = create<ChatState & ChatActions>()((set, get) => {
           },
         )),
     };
-    set({ messages: newest, olderHistory: older });
+    show(id, newest, older);
     afterShown(() => void older.load());
   }
 
@@ -174,6 +194,7 @@ export const useChatStore = create<ChatState & ChatActions>()((set, get) => {
         await openMessages(id);
       } catch (e) {
         console.error('Failed to load messages:', e);
+        if (get().openingConversationId === id) show(id, [], null);
       }
       void pullMessages(id)
         .then(async (written) => {
@@ -184,9 +205,17 @@ export const useChatStore = create<ChatState & ChatActions>()((set, get) => {
 
     setActiveConversation(id, options) {
       const switched = get().activeConversationId !== id;
-      // The read is asked for before the page redraws for the switch, so its answer can come meanwhile.
+      if (id !== null && !options?.skipLoad && switched) {
+        // Drawn once, with its rows: an empty switch first would hold their answer behind its paint.
+        set({ openingConversationId: id });
+        setTimeout(() => {
+          if (get().openingConversationId === id) show(id, [], null);
+        }, OPEN_WAIT_MS);
+        void get().loadMessagesForConversation(id);
+        return;
+      }
       const load = id !== null && !options?.skipLoad ? get().loadMessagesForConversation(id) : null;
-      set({ activeConversationId: id });
+      set({ activeConversationId: id, openingConversationId: null });
       // The old conversation's messages never stand under the new one while it loads.
       if (id === null || options?.skipLoad || switched) set({ messages: [], olderHistory: null });
       void load;
@@ -215,6 +244,7 @@ export const useChatStore = create<ChatState & ChatActions>()((set, get) => {
       set((s) => ({
         conversations: s.conversations.filter((c) => c.id !== id),
         ...(s.activeConversationId === id ? { activeConversationId: null, messages: [], olderHistory: null } : {}),
+        ...(s.openingConversationId === id ? { openingConversationId: null } : {}),
       }));
       try {
         await deleteStoredConversation(id);
@@ -270,7 +300,8 @@ export const useChatStore = create<ChatState & ChatActions>()((set, get) => {
 
     resetForLogout: () =>
       set({
-        conversations: [], messages: [], olderHistory: null, memoryPoints: [], activeConversationId: null, totalTokensSaved: 0, isLoading: false,
+        conversations: [], messages: [], olderHistory: null, memoryPoints: [], activeConversationId: null, openingConversationId: null,
+        totalTokensSaved: 0, isLoading: false,
       }),
   };
 });

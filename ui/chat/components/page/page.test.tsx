@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { translate } from '../../../shared/i18n/i18n';
 import { getDb } from '../../../data/db/database';
@@ -116,7 +116,7 @@ describe('conversation sidebar', () => {
     expect(quick.querySelector('.text-vanto-warning')).not.toBeNull();
     act(() => useChatStore.setState({ activeConversationId: null }));
     fireEvent.click(quick);
-    expect(useChatStore.getState().activeConversationId).toBe('q');
+    await waitFor(() => expect(useChatStore.getState().activeConversationId).toBe('q'));
     expect(quick).toHaveAttribute('aria-current', 'true');
     data.sqlite.close();
   });
