@@ -1,10 +1,10 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { MemoryRouter, useLocation } from 'react-router';
-import { afterEach, beforeEach, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, expect, it, vi } from 'vitest';
 import { installAuthHost, type AuthHost } from '../test/authTestKit';
 import { DEFAULT_SETTINGS, useSettingsStore } from '../data/settings/settingsStore';
 import { answer } from '../test/dataHost';
-import { AppRoutes } from '../frame/routes/AppRoutes';
+import { AppRoutes, loadFrameRoutes } from '../frame/routes/AppRoutes';
 
 let data: AuthHost;
 
@@ -12,6 +12,8 @@ function Where() {
   return <output data-testid="path">{useLocation().pathname}</output>;
 }
 
+// The frame's pages are loaded apart from the start page; here, before any test.
+beforeAll(() => loadFrameRoutes());
 beforeEach(() => {
   data = installAuthHost({ AUTH_TOKEN: 'at' });
   useSettingsStore.setState({ ...DEFAULT_SETTINGS, isConnectedToQuorlan: true });

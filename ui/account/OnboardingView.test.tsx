@@ -1,13 +1,13 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { MemoryRouter, useLocation } from 'react-router';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { claimsFor, installAuthHost, makeIdToken, tokenReply, type AuthHost } from '../test/authTestKit';
 import { loadSetting } from '../data/access/settingsTable';
 import { getDb } from '../data/db/database';
 import { stopSilentRenewTimer } from '../data/auth/silentRenew';
 import { DEFAULT_SETTINGS, useSettingsStore } from '../data/settings/settingsStore';
 import { answer } from '../test/dataHost';
-import { AppRoutes } from '../frame/routes/AppRoutes';
+import { AppRoutes, loadFrameRoutes } from '../frame/routes/AppRoutes';
 
 let data: AuthHost;
 let launchLink: string | null;
@@ -28,6 +28,8 @@ function openApp(path: string) {
 const path = () => screen.getByTestId('path').textContent;
 const exchangeRequests = () => data.requestsTo('/api/desktop/token-exchange');
 
+// The frame's pages are loaded apart from the start page; here, before any test.
+beforeAll(() => loadFrameRoutes());
 beforeEach(() => {
   data = installAuthHost();
   useSettingsStore.setState(DEFAULT_SETTINGS);

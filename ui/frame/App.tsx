@@ -1,8 +1,9 @@
+import { useEffect } from 'react';
 import { useNavigate } from 'react-router';
 import { useSettingsStore } from '../data/settings/settingsStore';
 import { ConnectivityBanner } from './components/ConnectivityBanner';
 import { LoadingScreen } from '../shared/components/LoadingScreen';
-import { AppRoutes } from './routes/AppRoutes';
+import { AppRoutes, loadFrameRoutes } from './routes/AppRoutes';
 import {
   useDocumentLanguage,
   useInstallLocale,
@@ -34,6 +35,10 @@ export function App() {
   const ready = useStartup();
   useQuickChatHandoff(navigate);
   useOnConnect(connected);
+  // Signed in, the first page is one of the frame's: its code loads while start-up runs.
+  useEffect(() => {
+    if (connected) loadFrameRoutes().catch(() => {});
+  }, [connected]);
 
   if (!ready) return <LoadingScreen />;
   return (

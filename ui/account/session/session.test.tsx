@@ -1,11 +1,11 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { MemoryRouter, useLocation } from 'react-router';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installAuthHost, type AuthHost } from '../../test/authTestKit';
 import { getDb } from '../../data/db/database';
 import { saveSetting } from '../../data/access/settingsTable';
 import { DEFAULT_SETTINGS, useSettingsStore } from '../../data/settings/settingsStore';
-import { AppRoutes } from '../../frame/routes/AppRoutes';
+import { AppRoutes, loadFrameRoutes } from '../../frame/routes/AppRoutes';
 import { greetingName, WELCOME_BACK_MS } from './WelcomeBackToast';
 
 let data: AuthHost;
@@ -24,6 +24,8 @@ const signedIn = {
   CREDENTIAL_ENC_KEY: 'ab'.repeat(32),
 };
 
+// The frame's pages are loaded apart from the start page; here, before any test.
+beforeAll(() => loadFrameRoutes());
 beforeEach(async () => {
   data = installAuthHost(signedIn);
   data.host.handle('take_launch_deeplink', () => null);

@@ -1,10 +1,10 @@
-import { render, screen } from '@testing-library/react';
+import { act, render, screen } from '@testing-library/react';
 import { useEffect, useState, type ReactNode } from 'react';
 import { MemoryRouter, useLocation } from 'react-router';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { installFakeHost } from '../../test/fakeHost';
 import { DEFAULT_SETTINGS, useSettingsStore } from '../../data/settings/settingsStore';
-import { AppRoutes } from './AppRoutes';
+import { AppRoutes, loadFrameRoutes } from './AppRoutes';
 
 function Where() {
   return <output data-testid="path">{useLocation().pathname}</output>;
@@ -39,7 +39,21 @@ const out = { connected: false, welcomeCompleted: false };
 const halfway = { connected: true, welcomeCompleted: false };
 const done = { connected: true, welcomeCompleted: true };
 
+// First in the file: the frame's pages, loaded apart from the start page, are not in yet.
+describe('the pages behind the sign-in', () => {
+  it('signed out, the sign-in page needs none of their code; signed in, the loading screen shows until it is in', async () => {
+    expect(open('/chat', out)).toEqual({ path: '/onboarding', title: 'Welcome to Vanto Desktop Command' });
+    act(() => useSettingsStore.setState({ isConnectedToQuorlan: true, welcomeCompleted: true }));
+    expect(screen.getByTestId('path')).toHaveTextContent('/chat');
+    expect(screen.getByText('Loading...')).toBeInTheDocument();
+    expect(await screen.findByRole('heading', { level: 1, name: 'Chat' }, { timeout: 10000 })).toBeInTheDocument();
+    expect(screen.queryByText('Loading...')).toBeNull();
+  });
+});
+
 describe('guards', () => {
+  beforeAll(() => loadFrameRoutes());
+
   it.each([
     ['/onboarding', out, '/onboarding', 'Welcome to Vanto Desktop Command'],
     ['/onboarding', halfway, '/welcome', "Let's get you started"],
@@ -61,6 +75,7 @@ describe('guards', () => {
 });
 
 describe('frame routes when signed in', () => {
+  beforeAll(() => loadFrameRoutes());
   it('/chat is the chat page with its composer', () => {
     expect(open('/chat', done).title).toBe('Chat');
     expect(screen.getByRole('textbox', { name: 'Type a message…' })).toBeInTheDocument();
