@@ -1,6 +1,7 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { MemoryRouter, useLocation } from 'react-router';
 import { afterEach, beforeAll, beforeEach, expect, it, vi } from 'vitest';
+import { LOAD_PAGES_MS } from '../test/timeouts';
 import { installAuthHost, type AuthHost } from '../test/authTestKit';
 import { DEFAULT_SETTINGS, useSettingsStore } from '../data/settings/settingsStore';
 import { answer } from '../test/dataHost';
@@ -13,7 +14,7 @@ function Where() {
 }
 
 // The frame's pages are loaded apart from the start page; here, before any test.
-beforeAll(() => loadFrameRoutes());
+beforeAll(() => loadFrameRoutes(), LOAD_PAGES_MS);
 beforeEach(() => {
   data = installAuthHost({ AUTH_TOKEN: 'at' });
   useSettingsStore.setState({ ...DEFAULT_SETTINGS, isConnectedToQuorlan: true });

@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { MemoryRouter, useLocation } from 'react-router';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { LOAD_PAGES_MS } from '../test/timeouts';
 import { claimsFor, installAuthHost, makeIdToken, tokenReply, type AuthHost } from '../test/authTestKit';
 import { loadSetting } from '../data/access/settingsTable';
 import { getDb } from '../data/db/database';
@@ -29,7 +30,7 @@ const path = () => screen.getByTestId('path').textContent;
 const exchangeRequests = () => data.requestsTo('/api/desktop/token-exchange');
 
 // The frame's pages are loaded apart from the start page; here, before any test.
-beforeAll(() => loadFrameRoutes());
+beforeAll(() => loadFrameRoutes(), LOAD_PAGES_MS);
 beforeEach(() => {
   data = installAuthHost();
   useSettingsStore.setState(DEFAULT_SETTINGS);

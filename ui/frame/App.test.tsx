@@ -1,7 +1,9 @@
 import { act, render, screen, waitFor } from '@testing-library/react';
 import { MemoryRouter, useLocation } from 'react-router';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { LOAD_PAGES_MS } from '../test/timeouts';
 import { App } from './App';
+import { loadFrameRoutes } from './routes/AppRoutes';
 import { installDataHost, type DataHost } from '../test/dataHost';
 import { DEFAULT_SETTINGS, useSettingsStore } from '../data/settings/settingsStore';
 import { saveSetting } from '../data/access/settingsTable';
@@ -97,6 +99,8 @@ const profile: UserProfile = {
   agentApplicationStatus: 'approved',
 };
 
+// The frame's pages are loaded apart from the start page; here, before any test.
+beforeAll(() => loadFrameRoutes(), LOAD_PAGES_MS);
 beforeEach(() => {
   log.length = 0;
   vi.clearAllMocks();

@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { MemoryRouter, useLocation } from 'react-router';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { LOAD_PAGES_MS } from '../../test/timeouts';
 import { installAuthHost, type AuthHost } from '../../test/authTestKit';
 import { getDb } from '../../data/db/database';
 import { saveSetting } from '../../data/access/settingsTable';
@@ -25,7 +26,7 @@ const signedIn = {
 };
 
 // The frame's pages are loaded apart from the start page; here, before any test.
-beforeAll(() => loadFrameRoutes());
+beforeAll(() => loadFrameRoutes(), LOAD_PAGES_MS);
 beforeEach(async () => {
   data = installAuthHost(signedIn);
   data.host.handle('take_launch_deeplink', () => null);

@@ -1,10 +1,17 @@
-import { act, render, screen } from '@testing-library/react';
+import { act, fireEvent, render, screen } from '@testing-library/react';
 import { useEffect, useState, type ReactNode } from 'react';
 import { MemoryRouter, useLocation } from 'react-router';
-import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { LOAD_PAGES_MS } from '../../test/timeouts';
 import { installFakeHost } from '../../test/fakeHost';
 import { DEFAULT_SETTINGS, useSettingsStore } from '../../data/settings/settingsStore';
 import { AppRoutes, loadFrameRoutes } from './AppRoutes';
+
+const frame = vi.hoisted(() => ({ imported: false }));
+vi.mock('./frameRoutes', async (original) => {
+  frame.imported = true;
+  return original();
+});
 
 function Where() {
   return <output data-testid="path">{useLocation().pathname}</output>;
@@ -41,18 +48,22 @@ const done = { connected: true, welcomeCompleted: true };
 
 // First in the file: the frame's pages, loaded apart from the start page, are not in yet.
 describe('the pages behind the sign-in', () => {
-  it('signed out, the sign-in page needs none of their code; signed in, the loading screen shows until it is in', async () => {
+  it('signed out, the sign-in page needs none of their code; the first key press loads it', { timeout: LOAD_PAGES_MS }, async () => {
     expect(open('/chat', out)).toEqual({ path: '/onboarding', title: 'Welcome to Vanto Desktop Command' });
+    await new Promise((r) => setTimeout(r, 50));
+    expect(frame.imported).toBe(false);
+    fireEvent.keyDown(document.body, { key: 'Tab' });
+    await vi.waitFor(() => expect(frame.imported).toBe(true));
+    // The load the key press started, not a new one.
+    await loadFrameRoutes();
     act(() => useSettingsStore.setState({ isConnectedToQuorlan: true, welcomeCompleted: true }));
     expect(screen.getByTestId('path')).toHaveTextContent('/chat');
-    expect(screen.getByText('Loading...')).toBeInTheDocument();
-    expect(await screen.findByRole('heading', { level: 1, name: 'Chat' }, { timeout: 10000 })).toBeInTheDocument();
-    expect(screen.queryByText('Loading...')).toBeNull();
+    expect(screen.getByRole('heading', { level: 1, name: 'Chat' })).toBeInTheDocument();
   });
 });
 
 describe('guards', () => {
-  beforeAll(() => loadFrameRoutes());
+  beforeAll(() => loadFrameRoutes(), LOAD_PAGES_MS);
 
   it.each([
     ['/onboarding', out, '/onboarding', 'Welcome to Vanto Desktop Command'],
@@ -75,7 +86,7 @@ describe('guards', () => {
 });
 
 describe('frame routes when signed in', () => {
-  beforeAll(() => loadFrameRoutes());
+  beforeAll(() => loadFrameRoutes(), LOAD_PAGES_MS);
   it('/chat is the chat page with its composer', () => {
     expect(open('/chat', done).title).toBe('Chat');
     expect(screen.getByRole('textbox', { name: 'Type a message…' })).toBeInTheDocument();

@@ -28,11 +28,25 @@ export function loadFrameRoutes(): Promise<FrameModule> {
   return frameLoad;
 }
 
-/** Loads the frame's pages once the window has drawn what it shows now. */
-export function loadFrameRoutesAfterPaint(): void {
-  const load = () => void loadFrameRoutes().catch((e: unknown) => console.error('[routes] loading the pages failed:', e));
-  if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => setTimeout(load, 0));
-  else setTimeout(load, 0);
+/**
+ * Loads the frame's pages at the user's first click or key press: a window
+ * left signed out holds none of their code, and one being signed in has it
+ * ready well before the sign-in comes back.
+ */
+function useFrameRoutesOnFirstInput(): void {
+  useEffect(() => {
+    const load = () => {
+      stop();
+      loadFrameRoutes().catch((e: unknown) => console.error('[routes] loading the pages failed:', e));
+    };
+    const stop = () => {
+      removeEventListener('pointerdown', load, true);
+      removeEventListener('keydown', load, true);
+    };
+    addEventListener('pointerdown', load, true);
+    addEventListener('keydown', load, true);
+    return stop;
+  }, []);
 }
 
 function OnboardingRoute({ children }: { children: ReactNode }) {
@@ -77,7 +91,7 @@ function LoadedFrameRoutes() {
 }
 
 export function AppRoutes() {
-  useEffect(loadFrameRoutesAfterPaint, []);
+  useFrameRoutesOnFirstInput();
   return (
     <Routes>
       <Route path="/onboarding" element={<OnboardingRoute><OnboardingView reloadUserStores={reloadUserStores} /></OnboardingRoute>} />
