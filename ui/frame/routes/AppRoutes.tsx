@@ -67,8 +67,8 @@ function WelcomeRoute({ children }: { children: ReactNode }) {
 }
 
 /**
- * Every other address. Signed out or not started, the frame would only send
- * the user home, so home goes without its code; the quick chat works signed out.
+ * Every other address, and the frame's guard: signed out or not started, the
+ * user goes home, without the frame's code; only the quick chat opens then.
  */
 function FrameArea() {
   const connected = useSettingsStore((s) => s.isConnectedToQuorlan);

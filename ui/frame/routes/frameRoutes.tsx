@@ -1,7 +1,6 @@
 // The pages behind the sign-in: the frame and what it holds, and the quick
 // chat. Their code (charts, math, reports) is loaded apart from the start page.
 import { Navigate, Route, Routes } from 'react-router';
-import { useSettingsStore } from '../../data/settings/settingsStore';
 import { ChatView } from '../../chat/components/ChatView';
 import { QuickChat } from '../../quickchat/QuickChat';
 import { KnowledgeView } from '../../knowledge/components/KnowledgeView';
@@ -29,24 +28,17 @@ import { quickChatServices } from './quickChatServices';
 import { HelpView } from '../../help/HelpView';
 import { DemoMessagesView } from '../../help/DemoMessagesView';
 import { useChatStore } from '../../chat/stores/chatStore';
-import { Home, homePath } from './home';
+import { Home } from './home';
 
 // A demo prompt waits in the chat composer, unsent.
 const seedComposer = (text: string) => useChatStore.getState().setPendingSeedPrompt({ text, autoSend: false });
 
-/** Every frame route: signed in and past the get-started page. */
-function FrameGuard() {
-  const connected = useSettingsStore((s) => s.isConnectedToQuorlan);
-  const welcomeCompleted = useSettingsStore((s) => s.welcomeCompleted);
-  if (!connected || !welcomeCompleted) return <Navigate to={homePath(connected, welcomeCompleted)} replace />;
-  return <MainLayout />;
-}
-
+/** Shown only signed in and past the get-started page (`FrameArea` sends anyone else home), or for the quick chat. */
 export function FrameRoutes() {
   return (
     <Routes>
       <Route path="/quickchat" element={<QuickChat services={quickChatServices} />} />
-      <Route element={<FrameGuard />}>
+      <Route element={<MainLayout />}>
         <Route path="/chat" element={<ChatView />} />
         <Route path="/dashboard" element={<DashboardView />} />
         <Route path="/lab" element={<LabView />} />
