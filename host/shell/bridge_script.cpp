@@ -6,17 +6,19 @@ namespace tvk {
 
 namespace {
 
-// Hands the page one end of a MessageChannel on request; everything the page
-// sends through it is forwarded to the host's message handler. The host
-// answers through the page's inbox, unless it could not read the call: then
-// its answer comes back here and goes to the page over the port.
+// Hands the page one end of a MessageChannel on request. After that the
+// page's calls come as messages the top window posts to itself (a MessagePort
+// message crosses to another process in this engine, about 1 ms a call; a
+// window's message to itself does not), and are forwarded to the host's
+// message handler. The host answers through the page's inbox, unless it could
+// not read the call: then its answer comes back here and goes to the page
+// over the port.
 constexpr const char* kScript = R"JS((() => {
   const label = __LABEL__;
   const handler = window.webkit.messageHandlers.tvk;
   const channel = new MessageChannel();
   const port = channel.port1;
-  port.onmessage = async (e) => {
-    const m = e.data;
+  const call = async (m) => {
     if (!m || (typeof m.id !== 'number' && typeof m.id !== 'string') || typeof m.cmd !== 'string') return;
     const p = m.payload;
     const raw = p instanceof Uint8Array || p instanceof ArrayBuffer;
@@ -33,9 +35,16 @@ constexpr const char* kScript = R"JS((() => {
     }
     port.postMessage({ kind: 'answer', id: m.id, ok: answer.ok === true, value: answer.value });
   };
+  port.onmessage = (e) => call(e.data);
   let handed = false;
   window.addEventListener('message', (e) => {
-    if (handed || e.source !== window || !e.data || e.data.tvk !== 'hello') return;
+    // Only the top document itself, at its own origin: not a frame, not another page.
+    if (e.source !== window || e.origin !== location.origin || !e.data) return;
+    if (e.data.tvk === 'call') {
+      if (handed) call(e.data.call);
+      return;
+    }
+    if (handed || e.data.tvk !== 'hello') return;
     handed = true;
     window.postMessage({ tvk: 'port', label }, location.origin, [channel.port2]);
   });

@@ -88,5 +88,36 @@ TEST(PageInbox, DeliversNothingToAPageAtAnotherOrigin) {
   }
 }
 
+// The isolated world with what the bridge script uses of it: the window's
+// message listeners, the host's message handler and a MessageChannel.
+TEST(BridgeScript, TakesCallsOnlyFromTheTopDocumentAtItsOriginAfterTheHandshake) {
+  PageWorld world(kOrigin);
+  world.run(R"JS(
+    var listeners = [], offers = [], sent = [];
+    window.addEventListener = (type, fn) => { if (type === 'message') listeners.push(fn); };
+    window.postMessage = (data, origin, ports) => offers.push([data.tvk, origin, ports.length]);
+    window.webkit = { messageHandlers: { tvk: { postMessage: (text) => { sent.push(JSON.parse(text).cmd); return Promise.resolve(''); } } } };
+    globalThis.document = { addEventListener() {} };
+    globalThis.MessageChannel = function () { this.port1 = { postMessage() {} }; this.port2 = {}; };
+    var frame = {};
+    var fire = (data, source = window, origin = location.origin) => listeners.forEach((l) => l({ data, source, origin }));
+    var call = (cmd) => ({ tvk: 'call', call: { id: 'd.1', cmd, payload: {} } });
+  )JS");
+  world.run(bridge_script("main"));
+
+  world.run("fire(call('before_handshake'));");
+  world.run("fire({ tvk: 'hello' }, frame); fire({ tvk: 'hello' }, window, 'https://evil.example');");
+  EXPECT_EQ(world.run("JSON.stringify([offers, sent])"), "[[],[]]");
+
+  world.run("fire({ tvk: 'hello' }); fire({ tvk: 'hello' });");
+  EXPECT_EQ(world.run("JSON.stringify(offers)"), R"([["port","app://localhost",1]])");
+
+  world.run("fire(call('from_a_frame'), frame);");
+  world.run("fire(call('from_another_page'), window, 'https://evil.example');");
+  world.run("fire('a message of the page'); fire(null); fire({ tvk: 'call' });");
+  world.run("fire(call('from_the_page'));");
+  EXPECT_EQ(world.run("JSON.stringify(sent)"), R"(["from_the_page"])");
+}
+
 }  // namespace
 }  // namespace tvk

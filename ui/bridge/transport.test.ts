@@ -89,16 +89,23 @@ describe('handshake', () => {
   });
 });
 
-async function connected(label = 'main'): Promise<{ t: Transport; host: MessagePort }> {
-  vi.spyOn(window, 'postMessage').mockImplementation(() => {});
+type SentCall = { id: string; cmd: string; payload: Uint8Array };
+
+/** Connected, with what the page posts to its own window for the isolated script. */
+async function connected(label = 'main'): Promise<{ t: Transport; host: MessagePort; posted: () => unknown[][] }> {
+  const post = vi.spyOn(window, 'postMessage').mockImplementation(() => {});
   const ch = newChannel();
   const connecting = connectTransport();
   offer({ ports: [ch.port1], data: { tvk: 'port', label } });
-  return { t: await connecting, host: ch.port2 };
+  return { t: await connecting, host: ch.port2, posted: () => post.mock.calls };
 }
 
-function nextCall(host: MessagePort) {
-  return new Promise<{ id: string; cmd: string; payload: Uint8Array }>((r) => (host.onmessage = (e) => r(e.data)));
+/** The call the page last posted: a window message to itself, for our origin only. */
+function lastCall(posted: () => unknown[][]): SentCall {
+  const [message, origin] = posted().at(-1)!;
+  expect(origin).toBe(location.origin);
+  expect(message).toMatchObject({ tvk: 'call' });
+  return (message as { call: SentCall }).call;
 }
 
 it('refuses an offer when the host put no inbox into the page', async () => {
@@ -106,14 +113,15 @@ it('refuses an offer when the host put no inbox into the page', async () => {
   await expect(connected()).rejects.toThrow(/no inbox/);
 });
 
-it('carries calls over the port and takes answers and events from the inbox, in order', async () => {
+it('posts calls to the isolated script and takes answers and events from the inbox, in order', async () => {
   inbox.deliver({ kind: 'events', events: [{ event: 'early', payload: 1 }] });
-  const { t, host } = await connected('quickchat');
+  const { t, host, posted } = await connected('quickchat');
   expect(t.label).toBe('quickchat');
+  const atPort = vi.fn();
+  host.onmessage = atPort;
 
-  const atHost = nextCall(host);
   t.send({ id: 7, cmd: 'write_binary_file', payload: new Uint8Array([1, 2, 255]) });
-  const sent = await atHost;
+  const sent = lastCall(posted);
   expect(sent.cmd).toBe('write_binary_file');
   // Bytes stay bytes (a typed array), not a JSON array or object.
   expect(ArrayBuffer.isView(sent.payload)).toBe(true);
@@ -130,19 +138,19 @@ it('carries calls over the port and takes answers and events from the inbox, in 
   ]);
   // The page's bridge is the inbox's only listener.
   expect(() => inbox.listen(() => {})).toThrow();
+  await new Promise((r) => setTimeout(r, 0));
+  expect(atPort).not.toHaveBeenCalled();
 });
 
 it('drops answers that are not to this document', async () => {
-  const { t, host } = await connected();
-  const atHost = nextCall(host);
+  const { t, posted } = await connected();
   t.send({ id: 1, cmd: 'ping', payload: {} });
-  const { id } = await atHost;
+  const { id } = lastCall(posted);
   const got: HostMessage[] = [];
   t.onMessage((m) => got.push(m));
   const other = await connected();
-  const atOtherHost = nextCall(other.host);
   other.t.send({ id: 1, cmd: 'ping', payload: {} });
-  const otherId = (await atOtherHost).id;
+  const otherId = lastCall(other.posted).id;
   expect(otherId).not.toBe(id);
 
   for (const wrong of [otherId, 1, '1', `${id}x`, null, undefined]) {
@@ -154,10 +162,9 @@ it('drops answers that are not to this document', async () => {
 });
 
 it('takes the answer the isolated script sends over the port for a call the host could not read', async () => {
-  const { t, host } = await connected();
-  const atHost = nextCall(host);
+  const { t, host, posted } = await connected();
   t.send({ id: 3, cmd: 'x', payload: {} });
-  const { id } = await atHost;
+  const { id } = lastCall(posted);
   const atPage = new Promise<HostMessage>((r) => t.onMessage(r));
   host.postMessage({ kind: 'answer', id, ok: false, value: 'malformed call' });
   expect(await atPage).toEqual({ kind: 'answer', id: 3, ok: false, value: 'malformed call' });

@@ -2,10 +2,15 @@
 //
 // The host injects an isolated-world script into the top frame; that script
 // owns the real channel and hands the page a MessagePort through a
-// window-message handshake. Calls go to the host over that port. Answers and
-// events come back straight into the page's world, through the inbox the host
-// puts into the top frame before any page script runs; only the first
-// listener gets it, and that is this module. Only bridge/host.ts uses it.
+// window-message handshake. Calls then go to that script as messages the
+// window posts to itself: a MessagePort message travels through another
+// process in this engine (about 1 ms a call), a window's message to itself
+// does not. The script takes them only from the top document at our origin.
+// Answers and events come back straight into the page's world, through the
+// inbox the host puts into the top frame before any page script runs; only
+// the first listener gets it, and that is this module. The port carries only
+// the script's answer to a call the host could not read. Only bridge/host.ts
+// uses it.
 
 export type HostMessage =
   | { kind: 'answer'; id: number; ok: boolean; value: unknown }
@@ -69,7 +74,7 @@ function hostTransport(port: MessagePort, inbox: Inbox, label: string): Transpor
   return {
     label,
     send(msg) {
-      port.postMessage({ ...msg, id: prefix + String(msg.id) });
+      window.postMessage({ tvk: 'call', call: { ...msg, id: prefix + String(msg.id) } }, location.origin);
     },
     onMessage(handler) {
       const receive = (data: unknown) => {
