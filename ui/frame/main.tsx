@@ -1,12 +1,12 @@
+import { endSchedulerTasks } from './startup/schedulerTasks';
 import { StrictMode } from 'react';
-import { createRoot } from 'react-dom/client';
+import { hydrateRoot } from 'react-dom/client';
 import { BrowserRouter } from 'react-router';
 import { App } from './App';
 import { ErrorBoundary } from '../shared/components/ErrorBoundary';
 import * as host from '../bridge/host';
 import { loadWebFonts } from '../shared/theme/fonts';
 import { wireFeatures } from './startup/featureWiring';
-import { carryOnLoadingPulse } from './startup/loadingPulse';
 import { useSettingsStore } from '../data/settings/settingsStore';
 import * as credentials from '../data/secrets/credentials';
 import { getDb } from '../data/db/database';
@@ -27,6 +27,8 @@ import { resetUserStores } from './session/userStores';
 import { useKnowledgeStore } from '../knowledge/stores/knowledgeStore';
 import { extractTextFromPdf } from '../knowledge/lib/pdfText';
 import '../shared/theme/styles.css';
+
+endSchedulerTasks();
 
 // The e2e build lets WebDriver scripts reach the bridge and the settings;
 // MODE is replaced at build time, so other builds drop this branch and the name with it.
@@ -69,9 +71,11 @@ if (import.meta.env.MODE === 'e2e') {
 loadWebFonts();
 wireFeatures();
 
-const root = document.getElementById('root')!;
-carryOnLoadingPulse(root);
-createRoot(root).render(
+// index.html already holds the loading screen the first render draws: taken
+// over as it stands, nothing on screen changes and the window is not painted
+// again before start-up has something new to show.
+hydrateRoot(
+  document.getElementById('root')!,
   <StrictMode>
     <ErrorBoundary>
       <BrowserRouter useTransitions={false}>

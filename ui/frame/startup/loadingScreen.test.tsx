@@ -8,7 +8,7 @@ import { SETTINGS_STORAGE_KEY } from '../../data/settings/settingsStore';
 const read = (path: string) => readFileSync(new URL(path, import.meta.url), 'utf8');
 
 describe('the loading screen drawn before any module runs', () => {
-  it('is the markup of the app’s own loading screen, so the first render swaps it without a visible change', () => {
+  it('is the markup of the app’s own loading screen, so the first render takes it over without changing it', () => {
     const html = read('../../index.html');
     const start = html.indexOf('<div id="root">') + '<div id="root">'.length;
     const end = html.lastIndexOf('</div>', html.indexOf('<script type="module"'));
