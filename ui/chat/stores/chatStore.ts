@@ -133,6 +133,11 @@ export const useChatStore = create<ChatState & ChatActions>()((set, get) => {
     set({ activeConversationId: id, openingConversationId: null, messages, olderHistory });
   }
 
+  /** Shows `id` without rows if it is still waiting for them (a slow or failed read). */
+  function showEmptyIfOpening(id: string): void {
+    if (get().openingConversationId === id) show(id, [], null);
+  }
+
   /** Loads and shows a conversation's messages unless another one became active meanwhile. */
   async function showMessages(id: string): Promise<void> {
     const messages = cleaned(await loadMessages(id));
@@ -194,7 +199,7 @@ export const useChatStore = create<ChatState & ChatActions>()((set, get) => {
         await openMessages(id);
       } catch (e) {
         console.error('Failed to load messages:', e);
-        if (get().openingConversationId === id) show(id, [], null);
+        showEmptyIfOpening(id);
       }
       void pullMessages(id)
         .then(async (written) => {
@@ -208,9 +213,7 @@ export const useChatStore = create<ChatState & ChatActions>()((set, get) => {
       if (id !== null && !options?.skipLoad && switched) {
         // Drawn once, with its rows: an empty switch first would hold their answer behind its paint.
         set({ openingConversationId: id });
-        setTimeout(() => {
-          if (get().openingConversationId === id) show(id, [], null);
-        }, OPEN_WAIT_MS);
+        setTimeout(() => showEmptyIfOpening(id), OPEN_WAIT_MS);
         void get().loadMessagesForConversation(id);
         return;
       }
