@@ -130,7 +130,9 @@ describe('update banner in the signed-in app', () => {
     await new Promise((resolve) => setTimeout(resolve, 500));
     assert.equal((await standin.requests()).filter((r) => r.path === downloadPath).length, 1);
 
-    await clickButton(session, 'Restart and install');
+    // The app exits on this click and can take the session with it before the
+    // driver answers; whether it did is what the wait below checks.
+    await clickButton(session, 'Restart and install').catch(() => {});
     await waitFor('the app to exit', () => launchedHosts().length === 0);
     await session.delete().catch(() => {});
     await waitFor('the installer to run', () => ranWith() !== null);
